@@ -1,0 +1,19 @@
+#include "diagnostic.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "fdio.h"
+
+int complain(const char* what, int error) noexcept {
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "preprocessore: %s: %s\n",
+                                     what, std::strerror(error));
+    if (length > 0) {
+        const auto size = static_cast<std::size_t>(length);
+        // The status tells the failure even when standard error cannot.
+        (void)write_all(STDERR_FILENO, line, size < sizeof line ? size : sizeof line - 1);
+    }
+    return 1;
+}

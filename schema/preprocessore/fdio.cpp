@@ -1,0 +1,46 @@
+#include "fdio.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Blocks until `fd` is ready for `events`; false with errno set if poll fails.
+bool wait_for(int fd, short events) noexcept {
+    pollfd watched{fd, events, 0};
+    while (poll(&watched, 1, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ssize_t read_some(int fd, char* buffer, std::size_t size) noexcept {
+    for (;;) {
+        const ssize_t got = read(fd, buffer, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || !wait_for(fd, POLLIN)) return -1;
+    }
+}
+
+bool write_all(int fd, const char* data, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t put = write(fd, data, size);
+        if (put > 0) {
+            data += put;
+            size -= static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put == 0) {
+            // No progress and no reason given: retrying could spin forever.
+            errno = EIO;
+            return false;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || !wait_for(fd, POLLOUT)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+// Reads and writes that ride out EINTR and wait with poll(2) on EAGAIN, so
+// that a descriptor handed over non-blocking behaves like a blocking one.
+// The descriptor's flags are left as they are: they belong to the open file,
+// which others share.
+
+// Reads up to `size` bytes. Returns how many (0 at end of input), or -1 with
+// errno set.
+ssize_t read_some(int fd, char* buffer, std::size_t size) noexcept;
+
+// Writes all `size` bytes, finishing short writes. Returns false with errno
+// set if that cannot be done.
+bool write_all(int fd, const char* data, std::size_t size) noexcept;
