@@ -1,0 +1,247 @@
+// Faults that a filter meets in a pipeline, made real: by the system where it
+// can, by strace's injection where it cannot.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A scratch directory with the input as a file and room for an output file.
+struct Scratch {
+    std::string dir, input, output, trace;
+    std::vector<int> fds;
+    bool output_opened = false;
+
+    Scratch() {
+        char name[] = "/tmp/preprocessore-fault-XXXXXX";
+        if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+        dir = name;
+        input = dir + "/input";
+        output = dir + "/output";
+        trace = dir + "/trace";
+    }
+    ~Scratch() {
+        for (int fd : fds) close(fd);
+        for (const std::string& path : {input, output, trace}) unlink(path.c_str());
+        rmdir(dir.c_str());
+    }
+    int open(const std::string& path, int flags) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot open " + path);
+        fds.push_back(fd);
+        output_opened = output_opened || path == output;
+        return fd;
+    }
+    // A pipe whose reading end is already closed.
+    int pipe_without_reader() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+        close(ends[0]);
+        fds.push_back(ends[1]);
+        return ends[1];
+    }
+};
+
+// Runs the filter under strace, logging the traced calls for the test to see
+// that the fault was really made.
+void under_strace(Launch& launch, const Scratch& scratch, std::vector<std::string> options) {
+    launch.command = {STRACE_PATH, "-o", scratch.trace};
+    launch.command.insert(launch.command.end(), options.begin(), options.end());
+    launch.command.push_back(PREPROCESSORE_PATH);
+    // LeakSanitizer cannot work in a process that is already being traced.
+    launch.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+}
+
+void input_from_file(Launch& launch, Scratch& scratch) {
+    launch.in = Stream::from(scratch.open(scratch.input, O_RDONLY));
+}
+
+void output_to_file(Launch& launch, Scratch& scratch) {
+    launch.out = Stream::from(scratch.open(scratch.output, O_WRONLY | O_CREAT | O_TRUNC));
+}
+
+enum class Kept { nothing, prefix, everything };
+
+struct Fault {
+    const char* name;
+    void (*make)(Launch&, Scratch&);
+    int exit_code;            // -1 when killed by `signal`
+    int signal;
+    const char* diagnostic;   // all of standard error, where the test can see it
+    Kept kept;
+    const char* trace_shows;  // what strace's log must hold, if strace makes the fault
+};
+
+void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
+
+const Fault faults[] = {
+    {"stdin_is_a_directory",
+     [](Launch& l, Scratch& s) { l.in = Stream::from(s.open(s.dir, O_RDONLY | O_DIRECTORY)); },
+     1, 0, "preprocessore: read error: Is a directory\n", Kept::nothing, nullptr},
+    {"stdin_not_open", [](Launch& l, Scratch&) { l.in = Stream::none(); },
+     1, 0, "preprocessore: read error: Bad file descriptor\n", Kept::nothing, nullptr},
+    {"stdout_is_dev_full",
+     [](Launch& l, Scratch& s) { l.out = Stream::from(s.open("/dev/full", O_WRONLY)); },
+     1, 0, "preprocessore: write error: No space left on device\n", Kept::nothing, nullptr},
+    {"stdout_not_open", [](Launch& l, Scratch&) { l.out = Stream::none(); },
+     1, 0, "preprocessore: write error: Bad file descriptor\n", Kept::nothing, nullptr},
+    {"reader_gone_with_sigpipe_ignored",
+     [](Launch& l, Scratch& s) {
+         l.out = Stream::from(s.pipe_without_reader());
+         l.in_child = [] { std::signal(SIGPIPE, SIG_IGN); };
+     },
+     1, 0, "preprocessore: write error: Broken pipe\n", Kept::nothing, nullptr},
+    {"reader_gone_with_sigpipe_default",
+     [](Launch& l, Scratch& s) { l.out = Stream::from(s.pipe_without_reader()); },
+     -1, SIGPIPE, "", Kept::nothing, nullptr},
+    {"file_size_limit_mid_stream",
+     [](Launch& l, Scratch& s) {
+         output_to_file(l, s);
+         l.in_child = [] {
+             const rlimit limit{(1 << 20) + 123, (1 << 20) + 123};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_IGN);
+         };
+     },
+     1, 0, "preprocessore: write error: File too large\n", Kept::prefix, nullptr},
+    {"read_fails_mid_stream",
+     [](Launch& l, Scratch& s) {
+         input_from_file(l, s);
+         under_strace(l, s, {"-P", s.input, "-e", "trace=read", "-e", "inject=read:error=EIO:when=3"});
+     },
+     1, 0, "preprocessore: read error: Input/output error\n", Kept::prefix, "INJECTED"},
+    {"write_fails_mid_stream",
+     [](Launch& l, Scratch& s) {
+         output_to_file(l, s);
+         under_strace(l, s, {"-P", s.output, "-e", "trace=write", "-e", "inject=write:error=EIO:when=3"});
+     },
+     1, 0, "preprocessore: write error: Input/output error\n", Kept::prefix, "INJECTED"},
+    {"closing_stdout_fails",
+     [](Launch& l, Scratch& s) {
+         output_to_file(l, s);
+         under_strace(l, s, {"-P", s.output, "-e", "trace=close", "-e", "inject=close:error=EIO"});
+     },
+     1, 0, "preprocessore: write error: Input/output error\n", Kept::everything, "INJECTED"},
+    {"reads_and_writes_interrupted",
+     [](Launch& l, Scratch& s) {
+         input_from_file(l, s);
+         output_to_file(l, s);
+         under_strace(l, s, {"-P", s.input, "-P", s.output, "-e", "trace=read,write",
+                             "-e", "inject=read:error=EINTR:when=1+2",
+                             "-e", "inject=write:error=EINTR:when=1+2"});
+     },
+     0, 0, "", Kept::everything, "EINTR (Interrupted system call) (INJECTED)"},
+    {"reads_and_writes_would_block",
+     [](Launch& l, Scratch& s) {
+         input_from_file(l, s);
+         output_to_file(l, s);
+         under_strace(l, s, {"-P", s.input, "-P", s.output, "-e", "trace=read,write",
+                             "-e", "inject=read:error=EAGAIN:when=1+2",
+                             "-e", "inject=write:error=EAGAIN:when=1+2"});
+     },
+     0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable) (INJECTED)"},
+    {"nonblocking_stdin_with_a_slow_writer",
+     [](Launch& l, Scratch& s) {
+         l.nonblocking_in = true;
+         l.pieces = {64 * 1024};
+         l.pause = 2ms;
+         under_strace(l, s, {"-e", "trace=read"});
+     },
+     0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable)"},
+    {"nonblocking_stdout_with_a_slow_reader",
+     [](Launch& l, Scratch& s) {
+         l.nonblocking_out = true;
+         l.drain_piece = 16 * 1024;
+         l.drain_pause = 1ms;
+         under_strace(l, s, {"-e", "trace=write"});
+     },
+     0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable)"},
+    {"stopped_and_continued",
+     [](Launch& l, Scratch&) {
+         l.pieces = {64 * 1024};
+         l.pause = 1ms;
+         l.meanwhile = [](pid_t pid) {
+             for (int i = 0; i < 5; ++i) {
+                 std::this_thread::sleep_for(5ms);
+                 kill(pid, SIGSTOP);
+                 std::this_thread::sleep_for(5ms);
+                 kill(pid, SIGCONT);
+             }
+         };
+     },
+     0, 0, "", Kept::everything, nullptr},
+    {"failing_with_stderr_closed",
+     [](Launch& l, Scratch& s) {
+         l.out = Stream::from(s.open("/dev/full", O_WRONLY));
+         l.err = Stream::none();
+     },
+     1, 0, "", Kept::nothing, nullptr},
+    {"failing_with_stderr_full",
+     [](Launch& l, Scratch& s) {
+         l.out = Stream::from(s.open("/dev/full", O_WRONLY));
+         l.err = Stream::from(s.open("/dev/full", O_WRONLY));
+     },
+     1, 0, "", Kept::nothing, nullptr},
+    {"succeeding_with_stderr_closed", [](Launch& l, Scratch&) { l.err = Stream::none(); },
+     0, 0, "", Kept::everything, nullptr},
+    {"succeeding_with_stderr_full",
+     [](Launch& l, Scratch& s) { l.err = Stream::from(s.open("/dev/full", O_WRONLY)); },
+     0, 0, "", Kept::everything, nullptr},
+};
+
+class Faults : public testing::TestWithParam<Fault> {};
+
+TEST_P(Faults, EndAsTheyShould) {
+    const Fault& fault = GetParam();
+    Scratch scratch;
+    const std::string input = mixed_text(4 << 20, 7);
+    write_file(scratch.input, input);
+
+    Launch launch;
+    launch.input = input;
+    fault.make(launch, scratch);
+    if (fault.trace_shows) {
+        ASSERT_STRNE(STRACE_PATH, "") << "strace is needed to make this fault";
+    }
+    const Outcome outcome = run(launch);
+
+    EXPECT_EQ(outcome.exit_code, fault.exit_code);
+    EXPECT_EQ(outcome.signal, fault.signal);
+    EXPECT_EQ(outcome.err, fault.diagnostic);
+
+    const std::string expected = uppercased(input);
+    // Output sent to /dev/full, a dead pipe or nowhere cannot be looked at.
+    std::string output;
+    if (launch.out.kind == Stream::Kind::captured) output = outcome.out;
+    if (scratch.output_opened) output = read_file(scratch.output);
+    switch (fault.kept) {
+        case Kept::nothing: EXPECT_EQ(output.size(), 0u); break;
+        case Kept::prefix:
+            EXPECT_LT(output.size(), expected.size());
+            EXPECT_TRUE(expected.starts_with(output)) << "output is not a prefix";
+            break;
+        case Kept::everything: EXPECT_TRUE(output == expected) << "output differs"; break;
+    }
+    if (fault.trace_shows) {
+        EXPECT_NE(read_file(scratch.trace).find(fault.trace_shows), std::string::npos)
+            << "strace did not make the fault";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(faults),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

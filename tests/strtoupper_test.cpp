@@ -1,0 +1,85 @@
+#include "strtoupper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+// The mapping as documented, range by range.
+struct Range {
+    unsigned first, last;
+    int change;
+};
+constexpr Range mapping[] = {
+    {0x00, 0x60, 0},
+    {0x61, 0x7A, -0x20},  // a-z
+    {0x7B, 0xFF, 0},      // the rest of ASCII and every byte from 0x80 up
+};
+
+std::string every_byte_value() {
+    std::string all;
+    for (unsigned value = 0; value < 256; ++value) all += static_cast<char>(value);
+    return all;
+}
+
+TEST(Strtoupper, MapsEveryByteValueAsDocumented) {
+    std::string block = every_byte_value();
+    strtoupper(block.data(), block.size());
+    for (const Range& range : mapping) {
+        for (unsigned value = range.first; value <= range.last; ++value) {
+            const auto expected = static_cast<unsigned char>(static_cast<int>(value) + range.change);
+            EXPECT_EQ(static_cast<unsigned char>(block[value]), expected) << "byte " << value;
+
+            char text[] = {static_cast<char>(value), '\0'};
+            strtoupper(text);
+            EXPECT_EQ(static_cast<unsigned char>(text[0]), expected) << "byte " << value;
+        }
+    }
+}
+
+TEST(Strtoupper, ConvertsInPlaceUpToTheFirstNulAndReturnsItsArgument) {
+    std::string buffer = "Hello, World 123!\n\0abc"s;
+    EXPECT_EQ(strtoupper(buffer.data()), buffer.data());
+    EXPECT_EQ(buffer, "HELLO, WORLD 123!\n\0abc"s);
+
+    std::string empty = "\0abc"s;
+    EXPECT_EQ(strtoupper(empty.data()), empty.data());
+    EXPECT_EQ(empty, "\0abc"s);
+}
+
+TEST(Strtoupper, ChangesOnlyAsciiLowercaseLetters) {
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {"\n", "\n"},
+        {"0123456789 \t!?.,;:%{}[]@`~", "0123456789 \t!?.,;:%{}[]@`~"},
+        {"ALREADY UPPER", "ALREADY UPPER"},
+        {"Hello, World 123!\n", "HELLO, WORLD 123!\n"},
+        {"caf\xc3\xa9 in UTF-8", "CAF\xc3\xa9 IN UTF-8"},
+        {"caf\xe9 in Latin-1", "CAF\xe9 IN LATIN-1"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string buffer = text;
+        strtoupper(buffer.data());
+        EXPECT_EQ(buffer, expected);
+    }
+}
+
+TEST(Strtoupper, IsIdempotent) {
+    std::string once = every_byte_value();
+    strtoupper(once.data(), once.size());
+    std::string twice = once;
+    strtoupper(twice.data(), twice.size());
+    EXPECT_EQ(twice, once);
+}
+
+TEST(Strtoupper, SizedFormConvertsAcrossNulAndStopsAtItsLength) {
+    std::string buffer = "ab\0cd|ef"s;
+    EXPECT_EQ(strtoupper(buffer.data(), 6), buffer.data());
+    EXPECT_EQ(buffer, "AB\0CD|ef"s);
+}
+
+}  // namespace
