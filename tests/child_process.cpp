@@ -148,13 +148,6 @@ Outcome run(const Launch& r) {
     return outcome;
 }
 
-std::string uppercased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 std::string mixed_text(std::size_t size, unsigned seed) {
     static const std::string alphabet =
         std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;_%@[`{\n\t") +

@@ -50,9 +50,6 @@ struct Outcome {
 
 Outcome run(const Launch& run);
 
-// The program's own conversion, written independently of it.
-std::string uppercased(std::string text);
-
 // Deterministic text of `size` bytes: mostly letters of both cases, with
 // newlines, digits, punctuation, NUL and bytes from 0x80 up.
 std::string mixed_text(std::size_t size, unsigned seed = 1);

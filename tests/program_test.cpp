@@ -8,6 +8,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "mapping.h"
 
 using namespace std::string_literals;
 
@@ -17,12 +18,6 @@ struct Case {
     const char* name;
     std::string input, expected;
 };
-
-std::string every_byte_value() {
-    std::string all;
-    for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
-    return all;
-}
 
 const Case cases[] = {
     {"empty", "", ""},

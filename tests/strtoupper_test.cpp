@@ -4,39 +4,23 @@
 
 #include <string>
 
+#include "mapping.h"
+
 using namespace std::string_literals;
 
 namespace {
 
-// The mapping as documented, range by range.
-struct Range {
-    unsigned first, last;
-    int change;
-};
-constexpr Range mapping[] = {
-    {0x00, 0x60, 0},
-    {0x61, 0x7A, -0x20},  // a-z
-    {0x7B, 0xFF, 0},      // the rest of ASCII and every byte from 0x80 up
-};
-
-std::string every_byte_value() {
-    std::string all;
-    for (unsigned value = 0; value < 256; ++value) all += static_cast<char>(value);
-    return all;
-}
-
 TEST(Strtoupper, MapsEveryByteValueAsDocumented) {
-    std::string block = every_byte_value();
+    const std::string all = every_byte_value();
+    std::string block = all;
     strtoupper(block.data(), block.size());
-    for (const Range& range : mapping) {
-        for (unsigned value = range.first; value <= range.last; ++value) {
-            const auto expected = static_cast<unsigned char>(static_cast<int>(value) + range.change);
-            EXPECT_EQ(static_cast<unsigned char>(block[value]), expected) << "byte " << value;
+    for (unsigned value = 0; value < 256; ++value) {
+        const char expected = documented_upper(all[value]);
+        EXPECT_EQ(block[value], expected) << "byte " << value;
 
-            char text[] = {static_cast<char>(value), '\0'};
-            strtoupper(text);
-            EXPECT_EQ(static_cast<unsigned char>(text[0]), expected) << "byte " << value;
-        }
+        char text[] = {all[value], '\0'};
+        strtoupper(text);
+        EXPECT_EQ(text[0], expected) << "byte " << value;
     }
 }
 

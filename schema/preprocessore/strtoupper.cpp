@@ -2,19 +2,27 @@
 
 #include <cstring>
 
+#include "upper_forms.h"
+
 namespace {
 
-// Branch-free so that the loop vectorises: a lowercase letter loses bit 5.
-inline char upper(char byte) noexcept {
-    const auto value = static_cast<unsigned char>(byte);
-    const bool lowercase = static_cast<unsigned char>(value - 'a') < 26;
-    return static_cast<char>(value ^ (lowercase << 5));
+using form = void (*)(char*, std::size_t) noexcept;
+
+form widest_form() noexcept {
+#if defined(__x86_64__)
+    return has_avx2() ? upper_avx2 : upper_sse2;
+#else
+    return upper_portable;
+#endif
 }
+
+// Chosen once, before main runs.
+const form chosen = widest_form();
 
 }  // namespace
 
 char* strtoupper(char* string, std::size_t length) noexcept {
-    for (std::size_t i = 0; i < length; ++i) string[i] = upper(string[i]);
+    chosen(string, length);
     return string;
 }
 

@@ -1,0 +1,75 @@
+#include "upper_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mapping.h"
+
+namespace {
+
+struct Form {
+    const char* name;
+    void (*convert)(char*, std::size_t) noexcept;
+    bool supported;
+};
+
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
+
+std::vector<Form> forms() {
+    return {
+        {"portable", upper_portable, true},
+#if defined(__x86_64__)
+        {"sse2", upper_sse2, true},
+        {"avx2", upper_avx2, has_avx2()},
+#endif
+    };
+}
+
+class Forms : public testing::TestWithParam<Form> {
+protected:
+    void SetUp() override {
+        if (!GetParam().supported) GTEST_SKIP() << "this processor lacks " << GetParam().name;
+    }
+};
+
+TEST_P(Forms, MapEveryByteValueAsDocumented) {
+    const std::string all = every_byte_value();
+    std::string block = all;
+    GetParam().convert(block.data(), block.size());
+    EXPECT_EQ(block, uppercased(all));
+}
+
+// The bytes where a wrong comparison shows: both ends of each range, and the
+// high bytes that a signed comparison gets wrong.
+const std::string boundary_bytes = std::string("\0@AZ[`az{\x7f\x80\xff", 12);
+
+TEST_P(Forms, MatchTheReferenceAtEveryStartAndLengthWithoutTouchingTheGuards) {
+    constexpr std::size_t guard = 64, most_offset = 63, most_length = 300;
+    std::string pattern;
+    for (std::size_t i = 0; pattern.size() < guard + most_offset + most_length + guard; ++i) {
+        pattern += boundary_bytes[i % boundary_bytes.size()];
+        pattern += static_cast<char>(i * 37 % 256);
+    }
+    // Aligned at 64, so that the offset alone decides the start's alignment.
+    alignas(64) char buffer[guard + most_offset + most_length + guard];
+    alignas(64) char expected[sizeof buffer];
+
+    for (std::size_t offset = 0; offset <= most_offset; ++offset) {
+        for (std::size_t length = 0; length <= most_length; ++length) {
+            pattern.copy(buffer, sizeof buffer);
+            pattern.copy(expected, sizeof expected);
+            upper_portable(expected + guard + offset, length);
+            GetParam().convert(buffer + guard + offset, length);
+            ASSERT_EQ(std::string(buffer, sizeof buffer), std::string(expected, sizeof expected))
+                << "start offset " << offset << ", length " << length;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachForm, Forms, testing::ValuesIn(forms()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
