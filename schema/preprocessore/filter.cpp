@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
 
 #include "diagnostic.h"
 #include "fdio.h"
@@ -10,13 +11,17 @@
 namespace {
 
 // One buffer for the whole run keeps memory constant, however long the input
-// or its lines.
+// or its lines. 128 KiB measured as fast as any larger size, and it stays in
+// the processor's cache between the read and the conversion.
 constexpr std::size_t block_size = 128 * 1024;
 alignas(64) char block[block_size];
 
 }  // namespace
 
 int filter(int in, int out) noexcept {
+    // Advice only: it widens read-ahead on a file, and a pipe or terminal
+    // refusing it changes nothing.
+    (void)posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
         const ssize_t got = read_some(in, block, sizeof block);
         if (got == 0) return 0;

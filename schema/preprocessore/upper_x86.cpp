@@ -34,30 +34,34 @@ __attribute__((target("avx2"))) inline void upper32_at(char* at) noexcept {
     _mm256_storeu_si256(vector, upper32(_mm256_loadu_si256(vector)));
 }
 
-}  // namespace
+// Converts `length` bytes, at least `width` of them, one vector at a time,
+// four to a turn. A tail shorter than a vector is done as the block's last
+// whole vector, overlapping bytes already done: converting a byte twice
+// changes nothing, and nothing outside the block is touched. Always inlined,
+// so that the vector code is built for its caller's instruction set.
+template <std::size_t width, void (*convert_at)(char*) noexcept>
+__attribute__((always_inline)) inline void convert_vectors(char* data, std::size_t length) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 * width <= length; i += 4 * width) {
+        convert_at(data + i);
+        convert_at(data + i + width);
+        convert_at(data + i + 2 * width);
+        convert_at(data + i + 3 * width);
+    }
+    for (; i + width <= length; i += width) convert_at(data + i);
+    if (i < length) convert_at(data + length - width);
+}
 
-// A tail shorter than a vector is done as the block's last whole vector,
-// overlapping bytes already done: converting a byte twice changes nothing,
-// and nothing outside the block is touched.
+}  // namespace
 
 void upper_sse2(char* data, std::size_t length) noexcept {
     if (length < 16) return upper_portable(data, length);
-    std::size_t i = 0;
-    for (; i + 16 <= length; i += 16) upper16_at(data + i);
-    if (i < length) upper16_at(data + length - 16);
+    convert_vectors<16, upper16_at>(data, length);
 }
 
 __attribute__((target("avx2"))) void upper_avx2(char* data, std::size_t length) noexcept {
     if (length < 32) return upper_sse2(data, length);
-    std::size_t i = 0;
-    for (; i + 128 <= length; i += 128) {
-        upper32_at(data + i);
-        upper32_at(data + i + 32);
-        upper32_at(data + i + 64);
-        upper32_at(data + i + 96);
-    }
-    for (; i + 32 <= length; i += 32) upper32_at(data + i);
-    if (i < length) upper32_at(data + length - 32);
+    convert_vectors<32, upper32_at>(data, length);
 }
 
 bool has_avx2() noexcept {
