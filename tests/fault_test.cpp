@@ -74,6 +74,16 @@ void output_to_file(Launch& launch, Scratch& scratch) {
     launch.out = Stream::from(scratch.open(scratch.output, O_WRONLY | O_CREAT | O_TRUNC));
 }
 
+// Both streams are files, and every other read and write on them fails with
+// `error`, which the program must ride out.
+void fail_every_other_read_and_write(Launch& launch, Scratch& scratch, const std::string& error) {
+    input_from_file(launch, scratch);
+    output_to_file(launch, scratch);
+    under_strace(launch, scratch, {"-P", scratch.input, "-P", scratch.output, "-e", "trace=read,write",
+                                   "-e", "inject=read:error=" + error + ":when=1+2",
+                                   "-e", "inject=write:error=" + error + ":when=1+2"});
+}
+
 enum class Kept { nothing, prefix, everything };
 
 struct Fault {
@@ -137,22 +147,10 @@ const Fault faults[] = {
      },
      1, 0, "preprocessore: write error: Input/output error\n", Kept::everything, "INJECTED"},
     {"reads_and_writes_interrupted",
-     [](Launch& l, Scratch& s) {
-         input_from_file(l, s);
-         output_to_file(l, s);
-         under_strace(l, s, {"-P", s.input, "-P", s.output, "-e", "trace=read,write",
-                             "-e", "inject=read:error=EINTR:when=1+2",
-                             "-e", "inject=write:error=EINTR:when=1+2"});
-     },
+     [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EINTR"); },
      0, 0, "", Kept::everything, "EINTR (Interrupted system call) (INJECTED)"},
     {"reads_and_writes_would_block",
-     [](Launch& l, Scratch& s) {
-         input_from_file(l, s);
-         output_to_file(l, s);
-         under_strace(l, s, {"-P", s.input, "-P", s.output, "-e", "trace=read,write",
-                             "-e", "inject=read:error=EAGAIN:when=1+2",
-                             "-e", "inject=write:error=EAGAIN:when=1+2"});
-     },
+     [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EAGAIN"); },
      0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable) (INJECTED)"},
     {"nonblocking_stdin_with_a_slow_writer",
      [](Launch& l, Scratch& s) {
