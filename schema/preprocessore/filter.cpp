@@ -14,7 +14,7 @@ namespace {
 // or its lines. 128 KiB measured as fast as any larger size, and it stays in
 // the processor's cache between the read and the conversion.
 constexpr std::size_t block_size = 128 * 1024;
-alignas(64) char block[block_size];
+alignas(64) char str[block_size];
 
 }  // namespace
 
@@ -23,11 +23,11 @@ int filter(int in, int out) noexcept {
     // refusing it changes nothing.
     (void)posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
-        const ssize_t got = read_some(in, block, sizeof block);
+        const ssize_t got = read_some(in, str, sizeof str);
         if (got == 0) return 0;
         if (got < 0) return complain("read error", errno);
         const auto length = static_cast<std::size_t>(got);
-        strtoupper(block, length);
-        if (!write_all(out, block, length)) return complain("write error", errno);
+        strtoupper(str, length);
+        if (!write_all(out, str, length)) return complain("write error", errno);
     }
 }
