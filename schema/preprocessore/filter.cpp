@@ -13,7 +13,7 @@ namespace {
 // One buffer for the whole run keeps memory constant, however long the input
 // or its lines. 128 KiB measured as fast as any larger size, and it stays in
 // the processor's cache between the read and the conversion.
-constexpr std::size_t block_size = 128 * 1024;
+constexpr std::size_t block_size = std::size_t{128} * 1024;
 alignas(64) char str[block_size];
 
 }  // namespace
