@@ -137,12 +137,14 @@ Outcome run(const Launch& r) {
         }
     }
 
+    // The watcher ends before the child is reaped, so that its signals can
+    // never reach a process that has taken over the child's pid.
+    if (watcher.joinable()) watcher.join();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) fail("waitpid");
     }
     if (feeder.joinable()) feeder.join();
-    if (watcher.joinable()) watcher.join();
     if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     return outcome;
