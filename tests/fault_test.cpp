@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -24,7 +25,6 @@ using namespace std::chrono_literals;
 struct Scratch {
     std::string dir, input, output, trace;
     std::vector<int> fds;
-    bool output_opened = false;
 
     Scratch() {
         char name[] = "/tmp/preprocessore-fault-XXXXXX";
@@ -43,7 +43,6 @@ struct Scratch {
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
         if (fd < 0) throw std::runtime_error("cannot open " + path);
         fds.push_back(fd);
-        output_opened = output_opened || path == output;
         return fd;
     }
     // A pipe whose reading end is already closed.
@@ -72,6 +71,12 @@ void input_from_file(Launch& launch, Scratch& scratch) {
 
 void output_to_file(Launch& launch, Scratch& scratch) {
     launch.out = Stream::from(scratch.open(scratch.output, O_WRONLY | O_CREAT | O_TRUNC));
+}
+
+// strace makes `call` on `path` fail as `injection` says.
+void inject(Launch& launch, const Scratch& scratch, const std::string& path, const std::string& call,
+            const std::string& injection) {
+    under_strace(launch, scratch, {"-P", path, "-e", "trace=" + call, "-e", "inject=" + call + ":" + injection});
 }
 
 // Both streams are files, and every other read and write on them fails with
@@ -131,19 +136,19 @@ const Fault faults[] = {
     {"read_fails_mid_stream",
      [](Launch& l, Scratch& s) {
          input_from_file(l, s);
-         under_strace(l, s, {"-P", s.input, "-e", "trace=read", "-e", "inject=read:error=EIO:when=3"});
+         inject(l, s, s.input, "read", "error=EIO:when=3");
      },
      1, 0, "preprocessore: read error: Input/output error\n", Kept::prefix, "INJECTED"},
     {"write_fails_mid_stream",
      [](Launch& l, Scratch& s) {
          output_to_file(l, s);
-         under_strace(l, s, {"-P", s.output, "-e", "trace=write", "-e", "inject=write:error=EIO:when=3"});
+         inject(l, s, s.output, "write", "error=EIO:when=3");
      },
      1, 0, "preprocessore: write error: Input/output error\n", Kept::prefix, "INJECTED"},
     {"closing_stdout_fails",
      [](Launch& l, Scratch& s) {
          output_to_file(l, s);
-         under_strace(l, s, {"-P", s.output, "-e", "trace=close", "-e", "inject=close:error=EIO"});
+         inject(l, s, s.output, "close", "error=EIO");
      },
      1, 0, "preprocessore: write error: Input/output error\n", Kept::everything, "INJECTED"},
     {"reads_and_writes_interrupted",
@@ -225,7 +230,7 @@ TEST_P(Faults, EndAsTheyShould) {
     // Output sent to /dev/full, a dead pipe or nowhere cannot be looked at.
     std::string output;
     if (launch.out.kind == Stream::Kind::captured) output = outcome.out;
-    if (scratch.output_opened) output = read_file(scratch.output);
+    if (std::filesystem::exists(scratch.output)) output = read_file(scratch.output);
     switch (fault.kept) {
         case Kept::nothing: EXPECT_EQ(output.size(), 0u); break;
         case Kept::prefix:

@@ -36,6 +36,13 @@ const Case cases[] = {
     {"megabyte_without_newline", std::string(1 << 20, 'x'), std::string(1 << 20, 'X')},
 };
 
+// A clean run: status 0, nothing on standard error, the expected bytes out.
+void expect_success(const Outcome& outcome, const std::string& expected) {
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.out == expected) << "output differs";
+}
+
 // Keeps the test names readable: the bytes are in the case.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -45,9 +52,7 @@ TEST_P(Conversion, ThroughAPipe) {
     Launch r;
     r.input = GetParam().input;
     const Outcome outcome = run(r);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.out == GetParam().expected) << "output differs";
+    expect_success(outcome, GetParam().expected);
 }
 
 TEST_P(Conversion, FromAFile) {
@@ -62,9 +67,7 @@ TEST_P(Conversion, FromAFile) {
     r.in = Stream::from(fd);
     const Outcome outcome = run(r);
     close(fd);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.out == GetParam().expected) << "output differs";
+    expect_success(outcome, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(cases),
@@ -75,9 +78,7 @@ TEST(Pipeline, LongInputInUnevenPiecesMatchesTheModel) {
     r.input = mixed_text(6 << 20);
     r.pieces = {1, 7, 238, 239, 240, 4095, 65536, 131071, 131073, 300000};
     const Outcome outcome = run(r);
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(outcome.out == uppercased(r.input)) << "output differs";
+    expect_success(outcome, uppercased(r.input));
 }
 
 TEST(Pipeline, ArgumentsAndLocaleMakeNoDifference) {
@@ -95,9 +96,7 @@ TEST(Pipeline, ArgumentsAndLocaleMakeNoDifference) {
         r.environment = environment;
         r.input = every_byte_value() + "istanbul \xc4\xb1\n";
         const Outcome outcome = run(r);
-        EXPECT_EQ(outcome.exit_code, 0);
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_TRUE(outcome.out == uppercased(r.input)) << "output differs";
+        expect_success(outcome, uppercased(r.input));
     }
 }
 
