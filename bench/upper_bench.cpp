@@ -27,7 +27,7 @@ void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string original = mixed_case_text(size);
     std::string text = original, reference = original;
-    upper_portable(reference.data(), reference.size());
+    upper_reference(reference.data(), reference.size());
     convert_form(text.data(), text.size());
     if (text != reference) {
         state.SkipWithError("the form disagrees with the reference");
@@ -46,9 +46,9 @@ bool always() { return true; }
 // 4 KiB and 128 KiB stay in cache; 64 MiB does not.
 #define SIZES ->Arg(4 << 10)->Arg(16 << 10)->Arg(32 << 10)->Arg(64 << 10)->Arg(128 << 10)->Arg(64 << 20)
 
+BENCHMARK_CAPTURE(convert, reference, upper_reference, always) SIZES;
 BENCHMARK_CAPTURE(convert, portable, upper_portable, always) SIZES;
 #if defined(__x86_64__)
-BENCHMARK_CAPTURE(convert, sse2, upper_sse2, always) SIZES;
 BENCHMARK_CAPTURE(convert, avx2, upper_avx2, has_avx2) SIZES;
 #endif
 

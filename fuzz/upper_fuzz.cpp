@@ -23,11 +23,9 @@ void require(bool condition) {
 
 std::vector<form> fast_forms() {
 #if defined(__x86_64__)
-    if (has_avx2()) return {upper_sse2, upper_avx2};
-    return {upper_sse2};
-#else
-    return {};
+    if (has_avx2()) return {upper_portable, upper_avx2};
 #endif
+    return {upper_portable};
 }
 
 // Each form converts the input at a start offset of the input's choosing and
@@ -78,7 +76,7 @@ void check_loop(const std::string& input, const std::string& expected) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string expected = input;
-    upper_portable(expected.data(), expected.size());
+    upper_reference(expected.data(), expected.size());
     check_forms(input, expected);
     check_loop(input, expected);
     return 0;

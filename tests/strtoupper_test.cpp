@@ -10,6 +10,16 @@ using namespace std::string_literals;
 
 namespace {
 
+// Converted by a static constructor, which runs before main and perhaps
+// before anything the conversion itself sets up.
+std::string converted_before_main = [] {
+    std::string text = "Name: alpha_1";
+    strtoupper(text.data(), text.size());
+    return text;
+}();
+
+TEST(Strtoupper, WorksFromAStaticConstructor) { EXPECT_EQ(converted_before_main, "NAME: ALPHA_1"); }
+
 TEST(Strtoupper, MapsEveryByteValueAsDocumented) {
     const std::string all = every_byte_value();
     std::string block = all;

@@ -20,9 +20,9 @@ void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 
 std::vector<Form> forms() {
     return {
+        {"reference", upper_reference, true},
         {"portable", upper_portable, true},
 #if defined(__x86_64__)
-        {"sse2", upper_sse2, true},
         {"avx2", upper_avx2, has_avx2()},
 #endif
     };
@@ -46,7 +46,7 @@ TEST_P(Forms, MapEveryByteValueAsDocumented) {
 // high bytes that a signed comparison gets wrong.
 const std::string boundary_bytes = std::string("\0@AZ[`az{\x7f\x80\xff", 12);
 
-TEST_P(Forms, MatchTheReferenceAtEveryStartAndLengthWithoutTouchingTheGuards) {
+TEST_P(Forms, MatchTheModelAtEveryStartAndLengthWithoutTouchingTheGuards) {
     constexpr std::size_t guard = 64, most_offset = 63, most_length = 300;
     std::string pattern;
     for (std::size_t i = 0; pattern.size() < guard + most_offset + most_length + guard; ++i) {
@@ -55,15 +55,15 @@ TEST_P(Forms, MatchTheReferenceAtEveryStartAndLengthWithoutTouchingTheGuards) {
     }
     // Aligned at 64, so that the offset alone decides the start's alignment.
     alignas(64) char buffer[guard + most_offset + most_length + guard];
-    alignas(64) char expected[sizeof buffer];
 
     for (std::size_t offset = 0; offset <= most_offset; ++offset) {
         for (std::size_t length = 0; length <= most_length; ++length) {
+            const std::size_t start = guard + offset;
+            std::string expected = pattern.substr(0, sizeof buffer);
+            expected.replace(start, length, uppercased(expected.substr(start, length)));
             pattern.copy(buffer, sizeof buffer);
-            pattern.copy(expected, sizeof expected);
-            upper_portable(expected + guard + offset, length);
-            GetParam().convert(buffer + guard + offset, length);
-            ASSERT_EQ(std::string(buffer, sizeof buffer), std::string(expected, sizeof expected))
+            GetParam().convert(buffer + start, length);
+            ASSERT_EQ(std::string(buffer, sizeof buffer), expected)
                 << "start offset " << offset << ", length " << length;
         }
     }

@@ -1,5 +1,6 @@
 #include "strtoupper.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "upper_forms.h"
@@ -10,19 +11,29 @@ using form = void (*)(char*, std::size_t) noexcept;
 
 form widest_form() noexcept {
 #if defined(__x86_64__)
-    return has_avx2() ? upper_avx2 : upper_sse2;
-#else
-    return upper_portable;
+    if (has_avx2()) return upper_avx2;
 #endif
+    return upper_portable;
 }
 
-// Chosen once, before main runs.
-const form chosen = widest_form();
+void choose_and_convert(char* data, std::size_t length) noexcept;
+
+// Constant-initialised, so that a call made at any moment, even from another
+// file's static constructor before main, finds a form to run: the first call
+// chooses the widest and puts it in its own place. Threads that race on the
+// first call all store the same form.
+constinit std::atomic<form> chosen{choose_and_convert};
+
+void choose_and_convert(char* data, std::size_t length) noexcept {
+    const form widest = widest_form();
+    chosen.store(widest, std::memory_order_relaxed);
+    widest(data, length);
+}
 
 }  // namespace
 
 char* strtoupper(char* string, std::size_t length) noexcept {
-    chosen(string, length);
+    chosen.load(std::memory_order_relaxed)(string, length);
     return string;
 }
 

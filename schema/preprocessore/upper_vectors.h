@@ -1,0 +1,55 @@
+#pragma once
+
+// The conversion written once over a vector type of the compiler's own
+// (GCC's and Clang's vector extensions), so that every optimisation level
+// from -O1 up gives vector code on any processor with a vector unit, without
+// waiting on the auto-vectoriser.
+
+#include <cstddef>
+#include <cstring>
+
+typedef unsigned char bytes16 __attribute__((vector_size(16)));
+typedef unsigned char bytes32 __attribute__((vector_size(32)));
+
+// Converts the `sizeof(bytes)` bytes at `at`. Adding 0x80 - 'a' moves a-z
+// onto the 26 lowest signed byte values, so that one signed comparison, a
+// single instruction on every vector unit, finds the letters; they lose bit
+// 5. Always inlined, here and below, so that the code is built for its
+// caller's instruction set.
+template <typename bytes>
+__attribute__((always_inline)) inline void upper_vector_at(char* at) noexcept {
+    // Comparing vectors gives a vector of signed lanes of the same width.
+    using signed_bytes = decltype(bytes{} < bytes{});
+    bytes vector;
+    std::memcpy(&vector, at, sizeof vector);
+    const auto shifted = reinterpret_cast<signed_bytes>(vector + static_cast<unsigned char>(0x80 - 'a'));
+    const auto lowercase = reinterpret_cast<bytes>(shifted < static_cast<signed char>(-0x80 + 26));
+    vector ^= lowercase & 0x20;
+    std::memcpy(at, &vector, sizeof vector);
+}
+
+// Converts `length` bytes one vector at a time, four to a turn. A tail
+// shorter than a vector is done as the block's last whole vector,
+// overlapping bytes already done: converting a byte twice changes nothing,
+// and nothing outside the block is touched. A block shorter than one vector
+// goes through a vector-sized copy.
+template <typename bytes>
+__attribute__((always_inline)) inline void upper_vectors(char* data, std::size_t length) noexcept {
+    constexpr std::size_t width = sizeof(bytes);
+    if (length < width) {
+        char copy[width] = {};
+        std::memcpy(copy, data, length);
+        upper_vector_at<bytes>(copy);
+        std::memcpy(data, copy, length);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 4 * width <= length; i += 4 * width) {
+        upper_vector_at<bytes>(data + i);
+        upper_vector_at<bytes>(data + i + width);
+        upper_vector_at<bytes>(data + i + 2 * width);
+        upper_vector_at<bytes>(data + i + 3 * width);
+    }
+    for (; i + width <= length; i += width) upper_vector_at<bytes>(data + i);
+    if (i < length) upper_vector_at<bytes>(data + length - width);
+}
