@@ -2,8 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "upper_forms.h"
@@ -19,23 +20,34 @@ std::string mixed_case_text(std::size_t size) {
     return text;
 }
 
+// Page-aligned, as the program's buffer is: where a vector starts against
+// the cache lines changes its speed, and malloc's alignment varies.
+struct page_aligned {
+    std::unique_ptr<char, decltype(&std::free)> bytes;
+    explicit page_aligned(const std::string& text)
+        : bytes(static_cast<char*>(std::aligned_alloc(4096, text.size())), &std::free) {
+        std::memcpy(bytes.get(), text.data(), text.size());
+    }
+};
+
 void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
     if (!supported()) {
         state.SkipWithError("this processor lacks the form");
         return;
     }
     const auto size = static_cast<std::size_t>(state.range(0));
-    const std::string original = mixed_case_text(size);
-    std::string text = original, reference = original;
-    upper_reference(reference.data(), reference.size());
-    convert_form(text.data(), text.size());
-    if (text != reference) {
+    std::string reference = mixed_case_text(size);
+    const page_aligned text(reference);
+    char* const data = text.bytes.get();
+    upper_reference(reference.data(), size);
+    convert_form(data, size);
+    if (reference.compare(0, size, data, size) != 0) {
         state.SkipWithError("the form disagrees with the reference");
         return;
     }
     for (auto _ : state) {
-        convert_form(text.data(), text.size());
-        benchmark::DoNotOptimize(text.data());
+        convert_form(data, size);
+        benchmark::DoNotOptimize(data);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));

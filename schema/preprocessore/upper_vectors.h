@@ -20,12 +20,14 @@ template <typename bytes>
 __attribute__((always_inline)) inline void upper_vector_at(char* at) noexcept {
     // Comparing vectors gives a vector of signed lanes of the same width.
     using signed_bytes = decltype(bytes{} < bytes{});
+    // The compiler's own copy: a fortified library's memcpy would keep the
+    // vector in memory, which costs clang almost half the speed.
     bytes vector;
-    std::memcpy(&vector, at, sizeof vector);
+    __builtin_memcpy(&vector, at, sizeof vector);
     const auto shifted = reinterpret_cast<signed_bytes>(vector + static_cast<unsigned char>(0x80 - 'a'));
     const auto lowercase = reinterpret_cast<bytes>(shifted < static_cast<signed char>(-0x80 + 26));
     vector ^= lowercase & 0x20;
-    std::memcpy(at, &vector, sizeof vector);
+    __builtin_memcpy(at, &vector, sizeof vector);
 }
 
 // Converts `length` bytes one vector at a time, four to a turn. A tail
