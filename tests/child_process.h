@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "program_command.h"
+
 // How one of the child's standard streams is wired.
 struct Stream {
     enum class Kind {
@@ -26,7 +28,7 @@ struct Stream {
 };
 
 struct Launch {
-    std::vector<std::string> command = {PREPROCESSORE_PATH};
+    std::vector<std::string> command = program_command;
     std::vector<std::string> environment;  // the child's whole environment
     Stream in, out, err;
 

@@ -55,14 +55,34 @@ struct Scratch {
     }
 };
 
+// The program under strace, which logs the traced calls to `log`.
+std::vector<std::string> traced(const std::string& log, const std::vector<std::string>& options) {
+    std::vector<std::string> command = {strace_path, "-o", log};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), program_command.begin(), program_command.end());
+    return command;
+}
+
 // Runs the filter under strace, logging the traced calls for the test to see
 // that the fault was really made.
-void under_strace(Launch& launch, const Scratch& scratch, std::vector<std::string> options) {
-    launch.command = {STRACE_PATH, "-o", scratch.trace};
-    launch.command.insert(launch.command.end(), options.begin(), options.end());
-    launch.command.push_back(PREPROCESSORE_PATH);
+void under_strace(Launch& launch, const Scratch& scratch, const std::vector<std::string>& options) {
+    launch.command = traced(scratch.trace, options);
     // LeakSanitizer cannot work in a process that is already being traced.
     launch.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+}
+
+// Why strace cannot make faults here, or nothing if it can: it may be
+// missing, or refused the ptrace it needs, as in some containers.
+std::string why_strace_cannot_run() {
+    static const std::string reason = []() -> std::string {
+        if (strace_path.empty()) return "strace is not installed";
+        Launch probe;
+        probe.command = traced("/dev/null", {});
+        const Outcome outcome = run(probe);
+        if (outcome.exit_code == 0) return "";
+        return "strace cannot trace here: " + outcome.err.substr(0, outcome.err.find('\n'));
+    }();
+    return reason;
 }
 
 void input_from_file(Launch& launch, Scratch& scratch) {
@@ -210,6 +230,11 @@ class Faults : public testing::TestWithParam<Fault> {};
 
 TEST_P(Faults, EndAsTheyShould) {
     const Fault& fault = GetParam();
+    if (fault.trace_shows && !why_strace_cannot_run().empty()) {
+        // Where strace is known to work, a skip would hide a lost test.
+        if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run();
+        GTEST_SKIP() << why_strace_cannot_run();
+    }
     Scratch scratch;
     const std::string input = mixed_text(4 << 20, 7);
     write_file(scratch.input, input);
@@ -217,9 +242,6 @@ TEST_P(Faults, EndAsTheyShould) {
     Launch launch;
     launch.input = input;
     fault.make(launch, scratch);
-    if (fault.trace_shows) {
-        ASSERT_STRNE(STRACE_PATH, "") << "strace is needed to make this fault";
-    }
     const Outcome outcome = run(launch);
 
     EXPECT_EQ(outcome.exit_code, fault.exit_code);
