@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "program_command.h"
+#include "build_paths.h"
 
 // How one of the child's standard streams is wired.
 struct Stream {

@@ -6,9 +6,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -27,8 +30,8 @@ struct Scratch {
     std::vector<int> fds;
 
     Scratch() {
-        char name[] = "/tmp/preprocessore-fault-XXXXXX";
-        if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+        std::string name = scratch_parent + "/fault-XXXXXX";
+        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp");
         dir = name;
         input = dir + "/input";
         output = dir + "/output";
@@ -55,18 +58,12 @@ struct Scratch {
     }
 };
 
-// The program under strace, which logs the traced calls to `log`.
-std::vector<std::string> traced(const std::string& log, const std::vector<std::string>& options) {
-    std::vector<std::string> command = {strace_path, "-o", log};
-    command.insert(command.end(), options.begin(), options.end());
-    command.insert(command.end(), program_command.begin(), program_command.end());
-    return command;
-}
-
-// Runs the filter under strace, logging the traced calls for the test to see
-// that the fault was really made.
-void under_strace(Launch& launch, const Scratch& scratch, const std::vector<std::string>& options) {
-    launch.command = traced(scratch.trace, options);
+// Runs the filter under strace, logging the traced calls to `log` for the
+// test to see that the fault was really made.
+void under_strace(Launch& launch, const std::string& log, const std::vector<std::string>& options) {
+    launch.command = {strace_path, "-o", log};
+    launch.command.insert(launch.command.end(), options.begin(), options.end());
+    launch.command.insert(launch.command.end(), program_command.begin(), program_command.end());
     // LeakSanitizer cannot work in a process that is already being traced.
     launch.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
 }
@@ -77,7 +74,7 @@ std::string why_strace_cannot_run() {
     static const std::string reason = []() -> std::string {
         if (strace_path.empty()) return "strace is not installed";
         Launch probe;
-        probe.command = traced("/dev/null", {});
+        under_strace(probe, "/dev/null", {});
         const Outcome outcome = run(probe);
         if (outcome.exit_code == 0) return "";
         return "strace cannot trace here: " + outcome.err.substr(0, outcome.err.find('\n'));
@@ -89,6 +86,55 @@ void input_from_file(Launch& launch, Scratch& scratch) {
     launch.in = Stream::from(scratch.open(scratch.input, O_RDONLY));
 }
 
+// Replaces the run's input, in the input file too.
+void use_input(Launch& launch, Scratch& scratch, std::string input) {
+    launch.input = std::move(input);
+    write_file(scratch.input, launch.input);
+}
+
+// The output file made to hold the input and opened with `flags`: for runs
+// whose standard input and output are one file, as `< f >> f` makes them.
+int output_holding_input(Launch& launch, Scratch& scratch, int flags) {
+    write_file(scratch.output, launch.input);
+    // A program that reads back its output must not fill the disk.
+    launch.in_child = [limit = 2 * launch.input.size()] {
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_IGN);
+    };
+    return scratch.open(scratch.output, flags);
+}
+
+// Wires `stream` to `path` opened O_DIRECT, or skips the test where the file
+// system refuses that.
+void open_direct(Scratch& scratch, const std::string& path, int flags, Stream& stream) {
+    const int fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EINVAL) {
+        GTEST_SKIP() << "the file system under " << scratch.dir << " refuses O_DIRECT";
+    }
+    if (fd < 0) throw std::runtime_error("cannot open " + path + " O_DIRECT");
+    scratch.fds.push_back(fd);
+    stream = Stream::from(fd);
+}
+
+// Standard input O_DIRECT, from a file of `size` bytes.
+template <std::size_t size>
+void direct_input(Launch& launch, Scratch& scratch) {
+    use_input(launch, scratch, mixed_text(size, 3));
+    open_direct(scratch, scratch.input, O_RDONLY, launch.in);
+}
+
+// The program's bytes written so far, once it has started writing output.
+bool has_written(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string field;
+    long long count = 0;
+    while (io >> field >> count) {
+        if (field == "wchar:") return count > 0;
+    }
+    return false;
+}
+
 void output_to_file(Launch& launch, Scratch& scratch) {
     launch.out = Stream::from(scratch.open(scratch.output, O_WRONLY | O_CREAT | O_TRUNC));
 }
@@ -96,7 +142,7 @@ void output_to_file(Launch& launch, Scratch& scratch) {
 // strace makes `call` on `path` fail as `injection` says.
 void inject(Launch& launch, const Scratch& scratch, const std::string& path, const std::string& call,
             const std::string& injection) {
-    under_strace(launch, scratch, {"-P", path, "-e", "trace=" + call, "-e", "inject=" + call + ":" + injection});
+    under_strace(launch, scratch.trace, {"-P", path, "-e", "trace=" + call, "-e", "inject=" + call + ":" + injection});
 }
 
 // Both streams are files, and every other read and write on them fails with
@@ -104,12 +150,17 @@ void inject(Launch& launch, const Scratch& scratch, const std::string& path, con
 void fail_every_other_read_and_write(Launch& launch, Scratch& scratch, const std::string& error) {
     input_from_file(launch, scratch);
     output_to_file(launch, scratch);
-    under_strace(launch, scratch, {"-P", scratch.input, "-P", scratch.output, "-e", "trace=read,write",
+    under_strace(launch, scratch.trace, {"-P", scratch.input, "-P", scratch.output, "-e", "trace=read,write",
                                    "-e", "inject=read:error=" + error + ":when=1+2",
                                    "-e", "inject=write:error=" + error + ":when=1+2"});
 }
 
-enum class Kept { nothing, prefix, everything };
+enum class Kept {
+    nothing,
+    prefix,
+    everything,
+    untouched,  // the output file, made to hold the input, still holds it as it was
+};
 
 struct Fault {
     const char* name;
@@ -182,7 +233,7 @@ const Fault faults[] = {
          l.nonblocking_in = true;
          l.pieces = {64 * 1024};
          l.pause = 2ms;
-         under_strace(l, s, {"-e", "trace=read"});
+         under_strace(l, s.trace, {"-e", "trace=read"});
      },
      0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable)"},
     {"nonblocking_stdout_with_a_slow_reader",
@@ -190,7 +241,7 @@ const Fault faults[] = {
          l.nonblocking_out = true;
          l.drain_piece = 16 * 1024;
          l.drain_pause = 1ms;
-         under_strace(l, s, {"-e", "trace=write"});
+         under_strace(l, s.trace, {"-e", "trace=write"});
      },
      0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable)"},
     {"stopped_and_continued",
@@ -224,6 +275,79 @@ const Fault faults[] = {
     {"succeeding_with_stderr_full",
      [](Launch& l, Scratch& s) { l.err = Stream::from(s.open("/dev/full", O_WRONLY)); },
      0, 0, "", Kept::everything, nullptr},
+    {"stdout_not_open_with_nothing_to_write",
+     [](Launch& l, Scratch& s) {
+         use_input(l, s, "");
+         l.out = Stream::none();
+     },
+     0, 0, "", Kept::everything, nullptr},
+    {"appending_to_its_own_input",
+     [](Launch& l, Scratch& s) {
+         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
+         l.out = Stream::from(s.open(s.output, O_WRONLY | O_APPEND));
+     },
+     1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
+    {"writing_ahead_of_its_own_input",
+     [](Launch& l, Scratch& s) {
+         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
+         l.out = Stream::from(s.open(s.output, O_WRONLY));
+         lseek(l.out.fd, 1, SEEK_SET);
+     },
+     1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
+    {"reading_and_writing_one_open_file",
+     [](Launch& l, Scratch& s) {
+         l.in = l.out = Stream::from(output_holding_input(l, s, O_RDWR));
+     },
+     1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
+    {"appending_to_its_own_input_with_nothing_left_to_read",
+     [](Launch& l, Scratch& s) {
+         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
+         lseek(l.in.fd, 0, SEEK_END);
+         l.out = Stream::from(s.open(s.output, O_WRONLY | O_APPEND));
+     },
+     0, 0, "", Kept::untouched, nullptr},
+    {"converting_a_file_in_place",
+     [](Launch& l, Scratch& s) {
+         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
+         l.out = Stream::from(s.open(s.output, O_WRONLY));
+     },
+     0, 0, "", Kept::everything, nullptr},
+    {"in_place_when_the_check_is_refused",
+     [](Launch& l, Scratch& s) {
+         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
+         l.out = Stream::from(s.open(s.output, O_WRONLY));
+         under_strace(l, s.trace, {"-e", "trace=kcmp", "-e", "inject=kcmp:error=EPERM"});
+     },
+     1, 0, "preprocessore: input file is output file\n", Kept::untouched,
+     "EPERM (Operation not permitted) (INJECTED)"},
+    {"direct_stdin_of_0_bytes", direct_input<0>, 0, 0, "", Kept::everything, nullptr},
+    {"direct_stdin_of_1_byte", direct_input<1>, 0, 0, "", Kept::everything, nullptr},
+    {"direct_stdin_of_4096_bytes", direct_input<4096>, 0, 0, "", Kept::everything, nullptr},
+    {"direct_stdin_of_131072_bytes", direct_input<131072>, 0, 0, "", Kept::everything, nullptr},
+    {"direct_stdin_of_1000000_bytes", direct_input<1000000>, 0, 0, "", Kept::everything, nullptr},
+    {"direct_stdout_in_whole_blocks",
+     [](Launch& l, Scratch& s) {
+         input_from_file(l, s);
+         open_direct(s, s.output, O_WRONLY | O_CREAT | O_TRUNC, l.out);
+     },
+     0, 0, "", Kept::everything, nullptr},
+    {"nonblocking_stdin_under_a_descriptor_limit_of_0",
+     [](Launch& l, Scratch& s) {
+         use_input(l, s, mixed_text(1000000, 5));
+         l.nonblocking_in = true;
+         l.pieces = {16 * 1024};
+         l.pause = 5ms;
+         // Once started: a dynamic program could not load its libraries.
+         l.meanwhile = [](pid_t pid) {
+             for (int i = 0; i < 5000 && !has_written(pid); ++i) std::this_thread::sleep_for(1ms);
+             const rlimit none{0, 0};
+             if (prlimit(pid, RLIMIT_NOFILE, &none, nullptr) != 0)
+                 ADD_FAILURE() << "prlimit: " << std::strerror(errno);
+         };
+         // LeakSanitizer needs descriptors of its own at exit.
+         l.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+     },
+     0, 0, "", Kept::everything, nullptr},
 };
 
 class Faults : public testing::TestWithParam<Fault> {};
@@ -236,19 +360,17 @@ TEST_P(Faults, EndAsTheyShould) {
         GTEST_SKIP() << why_strace_cannot_run();
     }
     Scratch scratch;
-    const std::string input = mixed_text(4 << 20, 7);
-    write_file(scratch.input, input);
-
     Launch launch;
-    launch.input = input;
+    use_input(launch, scratch, mixed_text(4 << 20, 7));
     fault.make(launch, scratch);
+    if (IsSkipped()) return;
     const Outcome outcome = run(launch);
 
     EXPECT_EQ(outcome.exit_code, fault.exit_code);
     EXPECT_EQ(outcome.signal, fault.signal);
     EXPECT_EQ(outcome.err, fault.diagnostic);
 
-    const std::string expected = uppercased(input);
+    const std::string expected = uppercased(launch.input);
     // Output sent to /dev/full, a dead pipe or nowhere cannot be looked at.
     std::string output;
     if (launch.out.kind == Stream::Kind::captured) output = outcome.out;
@@ -260,6 +382,7 @@ TEST_P(Faults, EndAsTheyShould) {
             EXPECT_TRUE(expected.starts_with(output)) << "output is not a prefix";
             break;
         case Kept::everything: EXPECT_TRUE(output == expected) << "output differs"; break;
+        case Kept::untouched: EXPECT_TRUE(output == launch.input) << "the file changed"; break;
     }
     if (fault.trace_shows) {
         EXPECT_NE(read_file(scratch.trace).find(fault.trace_shows), std::string::npos)

@@ -1,5 +1,7 @@
 #pragma once
 
-// Writes one line "preprocessore: WHAT: the system's text for ERROR" to
-// standard error and returns the exit status of a failed run, 1.
+// Write one line to standard error, "preprocessore: WHAT" or, given an
+// ERROR, "preprocessore: WHAT: the system's text for it", and return the
+// exit status of a failed run, 1.
+int complain(const char* what) noexcept;
 int complain(const char* what, int error) noexcept;

@@ -1,16 +1,29 @@
 #include "fdio.h"
 
 #include <cerrno>
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
 namespace {
 
-// Blocks until `fd` is ready for `events`; false with errno set if poll fails.
+// Blocks until `fd` is ready for `events`, or for a moment where poll cannot
+// be used; the caller's retry then tells the descriptor's state. False with
+// errno set if poll fails otherwise.
 bool wait_for(int fd, short events) noexcept {
     pollfd watched{fd, events, 0};
     while (poll(&watched, 1, -1) < 0) {
-        if (errno != EINTR) return false;
+        if (errno == EINTR) continue;
+        // Refused for the process's sake, not the descriptor's: one
+        // descriptor is more than RLIMIT_NOFILE allows (a sandbox may set it
+        // to 0 once the descriptors are handed over), or memory ran short.
+        // An interrupted sleep only makes the retry come sooner.
+        if (errno == EINVAL || errno == ENOMEM) {
+            const timespec moment{0, 1'000'000};
+            (void)nanosleep(&moment, nullptr);
+            return true;
+        }
+        return false;
     }
     return true;
 }

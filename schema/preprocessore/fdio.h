@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <sys/types.h>
 
-// Reads and writes that ride out EINTR and wait with poll(2) on EAGAIN, so
-// that a descriptor handed over non-blocking behaves like a blocking one.
+// Reads and writes that ride out EINTR and wait with poll(2) on EAGAIN (or
+// sleep a moment where poll is refused), so that a descriptor handed over
+// non-blocking behaves like a blocking one.
 // The descriptor's flags are left as they are: they belong to the open file,
 // which others share.
 

@@ -6,6 +6,7 @@
 
 #include "diagnostic.h"
 #include "fdio.h"
+#include "self_feed.h"
 #include "strtoupper.h"
 
 namespace {
@@ -13,12 +14,18 @@ namespace {
 // One buffer for the whole run keeps memory constant, however long the input
 // or its lines. 128 KiB measured as fast as any larger size, and it stays in
 // the processor's cache between the read and the conversion.
+// Aligned to the page, 4096 bytes, and read in multiples of it, so that a
+// descriptor opened O_DIRECT, which needs the disk's logical block size (512
+// or 4096 bytes) for both, works.
+constexpr std::size_t direct_io_alignment = 4096;
 constexpr std::size_t block_size = std::size_t{128} * 1024;
-alignas(64) char str[block_size];
+static_assert(block_size % direct_io_alignment == 0);
+alignas(direct_io_alignment) char str[block_size];
 
 }  // namespace
 
 int filter(int in, int out) noexcept {
+    if (feeds_itself(in, out)) return complain("input file is output file");
     // Advice only: it widens read-ahead on a file, and a pipe or terminal
     // refusing it changes nothing.
     (void)posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -8,7 +8,11 @@
 // conversion is the same wherever the program runs.
 int main() {
     const int status = filter(STDIN_FILENO, STDOUT_FILENO);
+    if (status != 0) return status;
     // Some file systems report a failed write only when the file is closed.
-    if (status == 0 && close(STDOUT_FILENO) != 0) return complain("write error", errno);
-    return status;
+    // EBADF says standard output was never open: the copy succeeded, so it
+    // had nothing to write there (a write would have failed), and nothing is
+    // lost.
+    if (close(STDOUT_FILENO) != 0 && errno != EBADF) return complain("write error", errno);
+    return 0;
 }
