@@ -105,6 +105,13 @@ int output_holding_input(Launch& launch, Scratch& scratch, int flags) {
     return scratch.open(scratch.output, flags);
 }
 
+// Standard input reads that file, and standard output is a second open of it
+// with `output_flags`.
+void reading_and_writing_one_file(Launch& launch, Scratch& scratch, int output_flags) {
+    launch.in = Stream::from(output_holding_input(launch, scratch, O_RDONLY));
+    launch.out = Stream::from(scratch.open(scratch.output, output_flags));
+}
+
 // Wires `stream` to `path` opened O_DIRECT, or skips the test where the file
 // system refuses that.
 void open_direct(Scratch& scratch, const std::string& path, int flags, Stream& stream) {
@@ -282,15 +289,11 @@ const Fault faults[] = {
      },
      0, 0, "", Kept::everything, nullptr},
     {"appending_to_its_own_input",
-     [](Launch& l, Scratch& s) {
-         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
-         l.out = Stream::from(s.open(s.output, O_WRONLY | O_APPEND));
-     },
+     [](Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY | O_APPEND); },
      1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
     {"writing_ahead_of_its_own_input",
      [](Launch& l, Scratch& s) {
-         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
-         l.out = Stream::from(s.open(s.output, O_WRONLY));
+         reading_and_writing_one_file(l, s, O_WRONLY);
          lseek(l.out.fd, 1, SEEK_SET);
      },
      1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
@@ -301,21 +304,16 @@ const Fault faults[] = {
      1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
     {"appending_to_its_own_input_with_nothing_left_to_read",
      [](Launch& l, Scratch& s) {
-         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
+         reading_and_writing_one_file(l, s, O_WRONLY | O_APPEND);
          lseek(l.in.fd, 0, SEEK_END);
-         l.out = Stream::from(s.open(s.output, O_WRONLY | O_APPEND));
      },
      0, 0, "", Kept::untouched, nullptr},
     {"converting_a_file_in_place",
-     [](Launch& l, Scratch& s) {
-         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
-         l.out = Stream::from(s.open(s.output, O_WRONLY));
-     },
+     [](Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY); },
      0, 0, "", Kept::everything, nullptr},
     {"in_place_when_the_check_is_refused",
      [](Launch& l, Scratch& s) {
-         l.in = Stream::from(output_holding_input(l, s, O_RDONLY));
-         l.out = Stream::from(s.open(s.output, O_WRONLY));
+         reading_and_writing_one_file(l, s, O_WRONLY);
          under_strace(l, s.trace, {"-e", "trace=kcmp", "-e", "inject=kcmp:error=EPERM"});
      },
      1, 0, "preprocessore: input file is output file\n", Kept::untouched,

@@ -14,6 +14,7 @@ namespace {
 // One buffer for the whole run keeps memory constant, however long the input
 // or its lines. 128 KiB measured as fast as any larger size, and it stays in
 // the processor's cache between the read and the conversion.
+//
 // Aligned to the page, 4096 bytes, and read in multiples of it, so that a
 // descriptor opened O_DIRECT, which needs the disk's logical block size (512
 // or 4096 bytes) for both, works.
