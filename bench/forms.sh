@@ -20,29 +20,24 @@ for compiler in g++ clang++; do
             -DCMAKE_CXX_FLAGS_RELEASE="$level -DNDEBUG" >/dev/null
         cmake --build "$build" --target upper_bench >/dev/null
         "$build/bench/upper_bench" --benchmark_filter='/(32768|131072|67108864)$' \
-            --benchmark_repetitions="$reps" --benchmark_format=csv 2>/dev/null |
+            --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+            --benchmark_format=csv 2>/dev/null |
             awk -F, -v build="$compiler $level" '
-                # One row a repetition; the aggregates and skipped forms are left out.
-                $1 ~ /^"convert\/[a-z0-9]+\/[0-9]+"$/ && $6 != "" {
-                    split($1, part, "/")
-                    form = part[2]; size = part[3] + 0
+                # Rows "convert/FORM/SIZE_STATISTIC"; skipped forms have no rate.
+                $1 ~ /_(median|min|max)"$/ && $6 != "" {
+                    split($1, part, /[\/_"]/)
+                    form = part[3]; size = part[4]; statistic = part[5]
                     if (!(form in seen)) { seen[form] = 1; forms[++nforms] = form }
-                    key = form SUBSEP size
-                    rates[key, ++count[key]] = $6 / 1e9
+                    rate[form, size, statistic] = $6 / 1e9
                 }
-                function cell(key,    n, i, j, t, v) {
-                    n = count[key]
-                    for (i = 1; i <= n; i++) v[i] = rates[key, i]
-                    for (i = 2; i <= n; i++)
-                        for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-                    return sprintf("%.1f (%.1f-%.1f)", n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2, v[1], v[n])
+                function cell(form, size) {
+                    return sprintf("%.1f (%.1f-%.1f)", rate[form, size, "median"],
+                                   rate[form, size, "min"], rate[form, size, "max"])
                 }
                 END {
-                    for (f = 1; f <= nforms; f++) {
-                        form = forms[f]
-                        printf "| %s | %s | %s | %s | %s |\n", form, build,
-                            cell(form SUBSEP 32768), cell(form SUBSEP 131072), cell(form SUBSEP 67108864)
-                    }
+                    for (f = 1; f <= nforms; f++)
+                        printf "| %s | %s | %s | %s | %s |\n", forms[f], build,
+                            cell(forms[f], 32768), cell(forms[f], 131072), cell(forms[f], 67108864)
                 }'
     done
 done

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,8 +56,15 @@ void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
 
 bool always() { return true; }
 
-// 4 KiB and 128 KiB stay in cache; 64 MiB does not.
-#define SIZES ->Arg(4 << 10)->Arg(16 << 10)->Arg(32 << 10)->Arg(64 << 10)->Arg(128 << 10)->Arg(64 << 20)
+double lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+// 4 KiB and 128 KiB stay in cache; 64 MiB does not. With repetitions, the
+// range is reported beside the mean and the median.
+#define SIZES                                                                                     \
+    ->Arg(4 << 10)->Arg(16 << 10)->Arg(32 << 10)->Arg(64 << 10)->Arg(128 << 10)->Arg(64 << 20) \
+        ->ComputeStatistics("min", lowest)                                                        \
+        ->ComputeStatistics("max", highest)
 
 BENCHMARK_CAPTURE(convert, reference, upper_reference, always) SIZES;
 BENCHMARK_CAPTURE(convert, portable, upper_portable, always) SIZES;
