@@ -12,7 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +164,23 @@ void fail_every_other_read_and_write(Launch& launch, Scratch& scratch, const std
                                    "-e", "inject=write:error=" + error + ":when=1+2"});
 }
 
+// A non-blocking standard input whose writer pauses, so that reads meet
+// EAGAIN.
+void slow_nonblocking_input(Launch& launch) {
+    launch.nonblocking_in = true;
+    launch.pieces = {64 * 1024};
+    launch.pause = 2ms;
+}
+
+void direct_output(Launch& launch, Scratch& scratch) {
+    open_direct(scratch, scratch.output, O_WRONLY | O_CREAT | O_TRUNC, launch.out);
+}
+
+// The three ways one file can be both standard input and output.
+void appending(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY | O_APPEND); }
+void one_open_file(Launch& l, Scratch& s) { l.in = l.out = Stream::from(output_holding_input(l, s, O_RDWR)); }
+void in_place(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY); }
+
 enum class Kept {
     nothing,
     prefix,
@@ -170,18 +189,63 @@ enum class Kept {
 };
 
 struct Fault {
-    const char* name;
-    void (*make)(Launch&, Scratch&);
+    std::string name;
+    std::function<void(Launch&, Scratch&)> make;
     int exit_code;            // -1 when killed by `signal`
     int signal;
-    const char* diagnostic;   // all of standard error, where the test can see it
+    std::string diagnostic;   // all of standard error, where the test can see it
     Kept kept;
-    const char* trace_shows;  // what strace's log must hold, if strace makes the fault
+    const char* trace_shows;  // a pattern strace's log must match, if strace makes the fault
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
-const Fault faults[] = {
+// The guard against reading back its own output, with each system call it
+// needs refused in turn: where it cannot tell, it must refuse; without kcmp
+// it still tells one open file from two.
+void add_guard_rows(std::vector<Fault>& faults) {
+    const std::string cannot_tell =
+        "preprocessore: cannot tell whether the input file is the output file: Operation not permitted\n";
+    const std::string is_output = "preprocessore: input file is output file\n";
+    const struct {
+        const char* name;
+        void (*open)(Launch&, Scratch&);
+    } openings[] = {{"appending", appending}, {"one_open_file", one_open_file}, {"in_place", in_place}};
+    // strace's names, the 32-bit calls too; "?" where this processor lacks one.
+    const struct {
+        const char* name;
+        const char* calls;
+    } calls[] = {{"fstat", "%fstat"}, {"lseek", "lseek,?_llseek"}, {"fcntl", "fcntl,?fcntl64"}, {"kcmp", "kcmp"}};
+    for (const auto& opening : openings) {
+        for (const auto& call : calls) {
+            const std::string name = call.name;
+            Fault row{opening.name + ("_with_" + name + "_refused"),
+                      [opening, call, name](Launch& l, Scratch& s) {
+                          opening.open(l, s);
+                          std::vector<std::string> options = {"-e", std::string("trace=") + call.calls, "-e",
+                                                              std::string("inject=") + call.calls + ":error=EPERM"};
+                          // strace cannot follow kcmp's descriptors to a path.
+                          if (name != "kcmp") options.insert(options.begin(), {"-P", s.output});
+                          under_strace(l, s.trace, options);
+                      },
+                      1, 0, cannot_tell, Kept::untouched, "INJECTED"};
+            if (name == "kcmp") {
+                row.diagnostic = is_output;
+                // Appending is found before kcmp is asked.
+                if (opening.open == appending) row.trace_shows = nullptr;
+                if (opening.open == in_place) {
+                    row.exit_code = 0;
+                    row.diagnostic = "";
+                    row.kept = Kept::everything;
+                }
+            }
+            faults.push_back(row);
+        }
+    }
+}
+
+std::vector<Fault> fault_table() {
+    std::vector<Fault> faults = {
     {"stdin_is_a_directory",
      [](Launch& l, Scratch& s) { l.in = Stream::from(s.open(s.dir, O_RDONLY | O_DIRECTORY)); },
      1, 0, "preprocessore: read error: Is a directory\n", Kept::nothing, nullptr},
@@ -217,6 +281,12 @@ const Fault faults[] = {
          inject(l, s, s.input, "read", "error=EIO:when=3");
      },
      1, 0, "preprocessore: read error: Input/output error\n", Kept::prefix, "INJECTED"},
+    {"write_writes_nothing",
+     [](Launch& l, Scratch& s) {
+         output_to_file(l, s);
+         inject(l, s, s.output, "write", "retval=0:when=3");
+     },
+     1, 0, "preprocessore: write error: Input/output error\n", Kept::prefix, "INJECTED"},
     {"write_fails_mid_stream",
      [](Launch& l, Scratch& s) {
          output_to_file(l, s);
@@ -231,18 +301,24 @@ const Fault faults[] = {
      1, 0, "preprocessore: write error: Input/output error\n", Kept::everything, "INJECTED"},
     {"reads_and_writes_interrupted",
      [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EINTR"); },
-     0, 0, "", Kept::everything, "EINTR (Interrupted system call) (INJECTED)"},
+     0, 0, "", Kept::everything, R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
     {"reads_and_writes_would_block",
      [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EAGAIN"); },
-     0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable) (INJECTED)"},
+     0, 0, "", Kept::everything, R"(EAGAIN \(Resource temporarily unavailable\) \(INJECTED\))"},
     {"nonblocking_stdin_with_a_slow_writer",
      [](Launch& l, Scratch& s) {
-         l.nonblocking_in = true;
-         l.pieces = {64 * 1024};
-         l.pause = 2ms;
-         under_strace(l, s.trace, {"-e", "trace=read"});
+         slow_nonblocking_input(l);
+         under_strace(l, s.trace, {"-e", "trace=read,poll,?ppoll"});
      },
-     0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable)"},
+     // The wait blocks: -1, or under qemu ppoll's timeout of 4294967 s; a
+     // timeout of 0 would spin.
+     0, 0, "", Kept::everything, R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|\{tv_sec=[1-9]))"},
+    {"waiting_for_input_interrupted",
+     [](Launch& l, Scratch& s) {
+         slow_nonblocking_input(l);
+         under_strace(l, s.trace, {"-e", "trace=poll,?ppoll", "-e", "inject=poll,?ppoll:error=EINTR:when=1+2"});
+     },
+     0, 0, "", Kept::everything, R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
     {"nonblocking_stdout_with_a_slow_reader",
      [](Launch& l, Scratch& s) {
          l.nonblocking_out = true;
@@ -250,7 +326,7 @@ const Fault faults[] = {
          l.drain_pause = 1ms;
          under_strace(l, s.trace, {"-e", "trace=write"});
      },
-     0, 0, "", Kept::everything, "EAGAIN (Resource temporarily unavailable)"},
+     0, 0, "", Kept::everything, R"(EAGAIN \(Resource temporarily unavailable\))"},
     {"stopped_and_continued",
      [](Launch& l, Scratch&) {
          l.pieces = {64 * 1024};
@@ -288,36 +364,29 @@ const Fault faults[] = {
          l.out = Stream::none();
      },
      0, 0, "", Kept::everything, nullptr},
-    {"appending_to_its_own_input",
-     [](Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY | O_APPEND); },
+    {"appending_to_its_own_input", appending,
      1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
     {"writing_ahead_of_its_own_input",
      [](Launch& l, Scratch& s) {
-         reading_and_writing_one_file(l, s, O_WRONLY);
+         in_place(l, s);
          lseek(l.out.fd, 1, SEEK_SET);
      },
      1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
-    {"reading_and_writing_one_open_file",
-     [](Launch& l, Scratch& s) {
-         l.in = l.out = Stream::from(output_holding_input(l, s, O_RDWR));
-     },
+    {"reading_and_writing_one_open_file", one_open_file,
      1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
     {"appending_to_its_own_input_with_nothing_left_to_read",
      [](Launch& l, Scratch& s) {
-         reading_and_writing_one_file(l, s, O_WRONLY | O_APPEND);
+         appending(l, s);
          lseek(l.in.fd, 0, SEEK_END);
      },
      0, 0, "", Kept::untouched, nullptr},
-    {"converting_a_file_in_place",
-     [](Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY); },
-     0, 0, "", Kept::everything, nullptr},
-    {"in_place_when_the_check_is_refused",
+    {"converting_a_file_in_place", in_place, 0, 0, "", Kept::everything, nullptr},
+    {"appending_to_another_file_of_its_directory",
      [](Launch& l, Scratch& s) {
-         reading_and_writing_one_file(l, s, O_WRONLY);
-         under_strace(l, s.trace, {"-e", "trace=kcmp", "-e", "inject=kcmp:error=EPERM"});
+         input_from_file(l, s);
+         l.out = Stream::from(s.open(s.output, O_WRONLY | O_CREAT | O_APPEND));
      },
-     1, 0, "preprocessore: input file is output file\n", Kept::untouched,
-     "EPERM (Operation not permitted) (INJECTED)"},
+     0, 0, "", Kept::everything, nullptr},
     {"direct_stdin_of_0_bytes", direct_input<0>, 0, 0, "", Kept::everything, nullptr},
     {"direct_stdin_of_1_byte", direct_input<1>, 0, 0, "", Kept::everything, nullptr},
     {"direct_stdin_of_4096_bytes", direct_input<4096>, 0, 0, "", Kept::everything, nullptr},
@@ -326,7 +395,25 @@ const Fault faults[] = {
     {"direct_stdout_in_whole_blocks",
      [](Launch& l, Scratch& s) {
          input_from_file(l, s);
-         open_direct(s, s.output, O_WRONLY | O_CREAT | O_TRUNC, l.out);
+         direct_output(l, s);
+     },
+     0, 0, "", Kept::everything, nullptr},
+    // Whole blocks in all, but not in each read: the writes must not follow
+    // the reads' sizes.
+    {"direct_stdout_fed_3000_and_5192_bytes",
+     [](Launch& l, Scratch& s) {
+         use_input(l, s, mixed_text(8192, 9));
+         l.pieces = {3000, 5192};
+         l.pause = 20ms;
+         direct_output(l, s);
+     },
+     0, 0, "", Kept::everything, nullptr},
+    {"direct_stdout_fed_in_1000_byte_pieces",
+     [](Launch& l, Scratch& s) {
+         use_input(l, s, mixed_text(1 << 20, 9));
+         l.pieces = {1000};
+         l.pause = 1ms;
+         direct_output(l, s);
      },
      0, 0, "", Kept::everything, nullptr},
     {"nonblocking_stdin_under_a_descriptor_limit_of_0",
@@ -346,7 +433,10 @@ const Fault faults[] = {
          l.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
      },
      0, 0, "", Kept::everything, nullptr},
-};
+    };
+    add_guard_rows(faults);
+    return faults;
+}
 
 class Faults : public testing::TestWithParam<Fault> {};
 
@@ -383,12 +473,12 @@ TEST_P(Faults, EndAsTheyShould) {
         case Kept::untouched: EXPECT_TRUE(output == launch.input) << "the file changed"; break;
     }
     if (fault.trace_shows) {
-        EXPECT_NE(read_file(scratch.trace).find(fault.trace_shows), std::string::npos)
-            << "strace did not make the fault";
+        EXPECT_TRUE(std::regex_search(read_file(scratch.trace), std::regex(fault.trace_shows)))
+            << "strace's log does not show " << fault.trace_shows;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(faults),
+INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(fault_table()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -39,6 +39,17 @@ ssize_t read_some(int fd, char* buffer, std::size_t size) noexcept {
     }
 }
 
+ssize_t read_full(int fd, char* buffer, std::size_t size) noexcept {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read_some(fd, buffer + done, size - done);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 bool write_all(int fd, const char* data, std::size_t size) noexcept {
     while (size > 0) {
         const ssize_t put = write(fd, data, size);

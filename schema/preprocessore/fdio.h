@@ -13,6 +13,10 @@
 // errno set.
 ssize_t read_some(int fd, char* buffer, std::size_t size) noexcept;
 
+// Reads until `size` bytes are in or the input ends. Returns how many, or -1
+// with errno set; what was read before a failure is lost with it.
+ssize_t read_full(int fd, char* buffer, std::size_t size) noexcept;
+
 // Writes all `size` bytes, finishing short writes. Returns false with errno
 // set if that cannot be done.
 bool write_all(int fd, const char* data, std::size_t size) noexcept;

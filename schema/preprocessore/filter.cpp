@@ -6,7 +6,6 @@
 
 #include "diagnostic.h"
 #include "fdio.h"
-#include "self_feed.h"
 #include "strtoupper.h"
 
 namespace {
@@ -23,15 +22,24 @@ constexpr std::size_t block_size = std::size_t{128} * 1024;
 static_assert(block_size % direct_io_alignment == 0);
 alignas(direct_io_alignment) char str[block_size];
 
+// Output opened O_DIRECT takes whole blocks only, so there each write waits
+// for a full buffer, however the input arrives; only the last, partial block
+// of an input that is not whole blocks still fails. A descriptor fcntl
+// refuses is written as any other, and its write reports it.
+bool takes_whole_blocks(int out) noexcept {
+    const int flags = fcntl(out, F_GETFL);
+    return flags >= 0 && (flags & O_DIRECT) != 0;
+}
+
 }  // namespace
 
 int filter(int in, int out) noexcept {
-    if (feeds_itself(in, out)) return complain("input file is output file");
+    const bool whole_blocks = takes_whole_blocks(out);
     // Advice only: it widens read-ahead on a file, and a pipe or terminal
     // refusing it changes nothing.
     (void)posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     for (;;) {
-        const ssize_t got = read_some(in, str, sizeof str);
+        const ssize_t got = whole_blocks ? read_full(in, str, sizeof str) : read_some(in, str, sizeof str);
         if (got == 0) return 0;
         if (got < 0) return complain("read error", errno);
         const auto length = static_cast<std::size_t>(got);

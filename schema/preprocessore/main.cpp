@@ -3,10 +3,17 @@
 
 #include "diagnostic.h"
 #include "filter.h"
+#include "self_feed.h"
 
 // Arguments and environment are ignored, and the locale is never set, so the
 // conversion is the same wherever the program runs.
 int main() {
+    switch (feeds_itself(STDIN_FILENO, STDOUT_FILENO)) {
+        case feeding::apart: break;
+        case feeding::itself: return complain("input file is output file");
+        case feeding::unknown:
+            return complain("cannot tell whether the input file is the output file", errno);
+    }
     const int status = filter(STDIN_FILENO, STDOUT_FILENO);
     if (status != 0) return status;
     // Some file systems report a failed write only when the file is closed.
