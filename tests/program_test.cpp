@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "mapping.h"
@@ -81,23 +83,40 @@ TEST(Pipeline, LongInputInUnevenPiecesMatchesTheModel) {
     expect_success(outcome, uppercased(r.input));
 }
 
-TEST(Pipeline, ArgumentsAndLocaleMakeNoDifference) {
-    const struct {
-        std::vector<std::string> arguments, environment;
-    } settings[] = {
-        {{"-n", "--help", "a-z", "%s%n"}, {}},
-        {{}, {"LC_ALL=tr_TR.UTF-8"}},
-        {{}, {"LANG=de_DE.ISO-8859-1", "LC_CTYPE=de_DE.ISO-8859-1"}},
-        {{}, {"LANG=en_US.UTF-8", "LC_ALL=C.UTF-8"}},
-    };
-    for (const auto& [arguments, environment] : settings) {
-        Launch r;
-        r.command.insert(r.command.end(), arguments.begin(), arguments.end());
-        r.environment = environment;
-        r.input = every_byte_value() + "istanbul \xc4\xb1\n";
-        const Outcome outcome = run(r);
-        expect_success(outcome, uppercased(r.input));
+struct Setting {
+    const char* name;
+    std::vector<std::string> arguments, environment;
+    std::vector<std::string> locales;  // that the environment names
+};
+
+void PrintTo(const Setting& setting, std::ostream* os) { *os << setting.name; }
+
+class Settings : public testing::TestWithParam<Setting> {};
+
+// A program that took its locale from the environment would change 'i' under
+// Turkish rules and the Latin-1 letters under German ones; with the locale
+// missing, the run would prove nothing, so the test says so.
+TEST_P(Settings, MakeNoDifference) {
+    for (const std::string& name : GetParam().locales) {
+        const locale_t present = newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
+        if (present == locale_t{}) GTEST_SKIP() << "this machine lacks the locale " << name;
+        freelocale(present);
     }
+    Launch r;
+    r.command.insert(r.command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    r.environment = GetParam().environment;
+    r.input = every_byte_value() + "istanbul \xc4\xb1\n";
+    const Outcome outcome = run(r);
+    expect_success(outcome, uppercased(r.input));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ArgumentsAndLocales, Settings,
+    testing::Values(Setting{"arguments", {"-n", "--help", "a-z", "%s%n"}, {}, {}},
+                    Setting{"turkish", {}, {"LC_ALL=tr_TR.UTF-8"}, {"tr_TR.UTF-8"}},
+                    Setting{"latin1", {}, {"LANG=de_DE.ISO-8859-1", "LC_CTYPE=de_DE.ISO-8859-1"},
+                            {"de_DE.ISO-8859-1"}},
+                    Setting{"utf8", {}, {"LANG=en_US.UTF-8", "LC_ALL=C.UTF-8"}, {"C.UTF-8"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
