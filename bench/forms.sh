@@ -2,11 +2,18 @@
 # Bytes per second of each form of the conversion, built by g++ and by
 # clang++ at -O2 (what distributions build with) and at -O3, in cache and out
 # of it: the median and the range of REPS repetitions of bench/upper_bench.
+# Each form's figure includes copying fresh text into place; the copy row is
+# that copy alone. Needs clang (Debian's clang) beside g++.
 #
-# usage: bench/forms.sh    (REPS=5 unless set)
+# usage: bench/forms.sh    (REPS=5 unless set; at least 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${REPS:-5}
+if ! [[ $reps =~ ^[0-9]+$ ]] || ((reps < 2)); then
+    echo "forms.sh: REPS must be 2 or more: a median and a range need repetitions" >&2
+    exit 2
+fi
+command -v clang++ >/dev/null || { echo "forms.sh: clang++ is needed (apt-get install clang)" >&2; exit 2; }
 
 echo "## $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, $(uname -r)"
 echo "## GB/s (10^9 bytes a second): median (lowest-highest) of $reps repetitions"
@@ -23,10 +30,11 @@ for compiler in g++ clang++; do
             --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
             --benchmark_format=csv 2>/dev/null |
             awk -F, -v build="$compiler $level" '
-                # Rows "convert/FORM/SIZE_STATISTIC"; skipped forms have no rate.
+                # Rows "convert/FORM/SIZE_STATISTIC" and "copy/SIZE_STATISTIC";
+                # skipped forms have no rate.
                 $1 ~ /_(median|min|max)"$/ && $6 != "" {
-                    split($1, part, /[\/_"]/)
-                    form = part[3]; size = part[4]; statistic = part[5]
+                    n = split($1, part, /[\/_"]/)
+                    form = n == 5 ? "copy alone" : part[3]; size = part[n - 2]; statistic = part[n - 1]
                     if (!(form in seen)) { seen[form] = 1; forms[++nforms] = form }
                     rate[form, size, statistic] = $6 / 1e9
                 }

@@ -31,6 +31,23 @@ struct page_aligned {
     }
 };
 
+// Each turn converts fresh text, copied from a pristine buffer: converting
+// text already converted would flatter a form whose speed depends on the
+// bytes. The copy alone is timed too, as the baseline to subtract.
+void timed(benchmark::State& state, form convert_form) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const page_aligned pristine(mixed_case_text(size)), work(mixed_case_text(size));
+    for (auto _ : state) {
+        std::memcpy(work.bytes.get(), pristine.bytes.get(), size);
+        if (convert_form != nullptr) convert_form(work.bytes.get(), size);
+        benchmark::DoNotOptimize(work.bytes.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void copy(benchmark::State& state) { timed(state, nullptr); }
+
 void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
     if (!supported()) {
         state.SkipWithError("this processor lacks the form");
@@ -39,19 +56,13 @@ void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::string reference = mixed_case_text(size);
     const page_aligned text(reference);
-    char* const data = text.bytes.get();
     upper_reference(reference.data(), size);
-    convert_form(data, size);
-    if (reference.compare(0, size, data, size) != 0) {
+    convert_form(text.bytes.get(), size);
+    if (reference.compare(0, size, text.bytes.get(), size) != 0) {
         state.SkipWithError("the form disagrees with the reference");
         return;
     }
-    for (auto _ : state) {
-        convert_form(data, size);
-        benchmark::DoNotOptimize(data);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    timed(state, convert_form);
 }
 
 bool always() { return true; }
@@ -66,6 +77,7 @@ double highest(const std::vector<double>& values) { return *std::max_element(val
         ->ComputeStatistics("min", lowest)                                                        \
         ->ComputeStatistics("max", highest)
 
+BENCHMARK(copy) SIZES;
 BENCHMARK_CAPTURE(convert, reference, upper_reference, always) SIZES;
 BENCHMARK_CAPTURE(convert, portable, upper_portable, always) SIZES;
 #if defined(__x86_64__)
