@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "landlock_probe.h"
 #include "mapping.h"
 
 namespace {
@@ -196,9 +197,40 @@ struct Fault {
     std::string diagnostic;   // all of standard error, where the test can see it
     Kept kept;
     const char* trace_shows;  // a pattern strace's log must match, if strace makes the fault
+    bool needs_landlock = false;
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
+
+// The program confines itself before its first read; where the kernel
+// refuses, it runs as it would unconfined.
+void add_confinement_rows(std::vector<Fault>& faults) {
+    faults.push_back({"confined_before_the_first_read",
+                      [](Launch& l, Scratch& s) {
+                          use_input(l, s, "Name: alpha_1\n");
+                          under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,prlimit64,?setrlimit,read"});
+                      },
+                      0, 0, "", Kept::everything,
+                      R"(landlock_restrict_self\(\d+, 0\) += 0\n(.*\n)*)"
+                      R"((prlimit64\(0, |setrlimit\()RLIMIT_NOFILE, \{rlim_cur=1, rlim_max=1\}.*= 0\n(.*\n)*read\(0, )",
+                      true});
+    for (const char* error : {"ENOSYS", "EOPNOTSUPP", "EPERM"}) {
+        faults.push_back({std::string("unconfined_when_landlock_answers_") + error,
+                          [error](Launch& l, Scratch& s) {
+                              under_strace(l, s.trace, {"-e", "trace=landlock_create_ruleset", "-e",
+                                                        std::string("inject=landlock_create_ruleset:error=") + error});
+                          },
+                          0, 0, "", Kept::everything, "INJECTED", true});
+    }
+    // Refused once the ruleset is made: its descriptor is closed.
+    faults.push_back({"unconfined_when_restricting_is_refused",
+                      [](Launch& l, Scratch& s) {
+                          under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,close", "-e",
+                                                    "inject=landlock_restrict_self:error=EPERM"});
+                      },
+                      0, 0, "", Kept::everything,
+                      R"(landlock_restrict_self\((\d+), 0\) += -1 EPERM.*\nclose\(\1\) += 0)", true});
+}
 
 // The guard against reading back its own output, with each system call it
 // needs refused in turn: where it cannot tell, it must refuse; without kcmp
@@ -310,9 +342,9 @@ std::vector<Fault> fault_table() {
          slow_nonblocking_input(l);
          under_strace(l, s.trace, {"-e", "trace=read,poll,?ppoll"});
      },
-     // The wait blocks: -1, or under qemu ppoll's timeout of 4294967 s; a
-     // timeout of 0 would spin.
-     0, 0, "", Kept::everything, R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|\{tv_sec=[1-9]))"},
+     // The wait blocks: poll's -1, ppoll's NULL (where the processor has no
+     // poll), or qemu-x86_64's 4294967 s; a timeout of 0 would spin.
+     0, 0, "", Kept::everything, R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
     {"waiting_for_input_interrupted",
      [](Launch& l, Scratch& s) {
          slow_nonblocking_input(l);
@@ -435,6 +467,7 @@ std::vector<Fault> fault_table() {
      0, 0, "", Kept::everything, nullptr},
     };
     add_guard_rows(faults);
+    add_confinement_rows(faults);
     return faults;
 }
 
@@ -442,6 +475,7 @@ class Faults : public testing::TestWithParam<Fault> {};
 
 TEST_P(Faults, EndAsTheyShould) {
     const Fault& fault = GetParam();
+    if (fault.needs_landlock) SKIP_WITHOUT_LANDLOCK();
     if (fault.trace_shows && !why_strace_cannot_run().empty()) {
         // Where strace is known to work, a skip would hide a lost test.
         if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run();
