@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "confine.h"
 #include "diagnostic.h"
 #include "filter.h"
 #include "self_feed.h"
@@ -14,6 +15,11 @@ int main() {
         case feeding::unknown:
             return complain("cannot tell whether the input file is the output file", errno);
     }
+#if PREPROCESSORE_SANDBOX
+    // After the start-up checks, before the first byte is read: from here
+    // on, the program needs nothing but its open descriptors.
+    (void)confine();
+#endif
     const int status = filter(STDIN_FILENO, STDOUT_FILENO);
     if (status != 0) return status;
     // Some file systems report a failed write only when the file is closed.
