@@ -12,8 +12,6 @@
 
 namespace {
 
-using form = void (*)(char*, std::size_t) noexcept;
-
 std::string mixed_case_text(std::size_t size) {
     static const char alphabet[] = "The Quick Brown Fox, 1234; jumps over the lazy dog.\n";
     std::string text(size, ' ');
@@ -34,7 +32,7 @@ struct page_aligned {
 // Each turn converts fresh text, copied from a pristine buffer: converting
 // text already converted would flatter a form whose speed depends on the
 // bytes. The copy alone is timed too, as the baseline to subtract.
-void timed(benchmark::State& state, form convert_form) {
+void timed(benchmark::State& state, upper_form convert_form) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const page_aligned pristine(mixed_case_text(size)), work(mixed_case_text(size));
     for (auto _ : state) {
@@ -48,8 +46,8 @@ void timed(benchmark::State& state, form convert_form) {
 
 void copy(benchmark::State& state) { timed(state, nullptr); }
 
-void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
-    if (!supported()) {
+void convert(benchmark::State& state, named_form form) {
+    if (!form.runs_here()) {
         state.SkipWithError("this processor lacks the form");
         return;
     }
@@ -57,33 +55,36 @@ void convert(benchmark::State& state, form convert_form, bool (*supported)()) {
     std::string reference = mixed_case_text(size);
     const page_aligned text(reference);
     upper_reference(reference.data(), size);
-    convert_form(text.bytes.get(), size);
+    form.convert(text.bytes.get(), size);
     if (reference.compare(0, size, text.bytes.get(), size) != 0) {
         state.SkipWithError("the form disagrees with the reference");
         return;
     }
-    timed(state, convert_form);
+    timed(state, form.convert);
 }
-
-bool always() { return true; }
 
 double lowest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 double highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 // 4 KiB and 128 KiB stay in cache; 64 MiB does not. With repetitions, the
 // range is reported beside the mean and the median.
-#define SIZES                                                                                     \
-    ->Arg(4 << 10)->Arg(16 << 10)->Arg(32 << 10)->Arg(64 << 10)->Arg(128 << 10)->Arg(64 << 20) \
-        ->ComputeStatistics("min", lowest)                                                        \
-        ->ComputeStatistics("max", highest)
-
-BENCHMARK(copy) SIZES;
-BENCHMARK_CAPTURE(convert, reference, upper_reference, always) SIZES;
-BENCHMARK_CAPTURE(convert, portable, upper_portable, always) SIZES;
-#if defined(__x86_64__)
-BENCHMARK_CAPTURE(convert, avx2, upper_avx2, has_avx2) SIZES;
-#endif
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    for (const int size : {4 << 10, 16 << 10, 32 << 10, 64 << 10, 128 << 10, 64 << 20}) benchmark->Arg(size);
+    benchmark->ComputeStatistics("min", lowest)->ComputeStatistics("max", highest);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    sizes(benchmark::RegisterBenchmark("copy", copy));
+    sizes(benchmark::RegisterBenchmark("convert/reference", convert,
+                                       named_form{"reference", upper_reference, runs_everywhere}));
+    for (const named_form& form : upper_forms()) {
+        sizes(benchmark::RegisterBenchmark((std::string("convert/") + form.name).c_str(), convert, form));
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

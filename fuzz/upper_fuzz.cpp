@@ -15,17 +15,8 @@
 
 namespace {
 
-using form = void (*)(char*, std::size_t) noexcept;
-
 void require(bool condition) {
     if (!condition) __builtin_trap();
-}
-
-std::vector<form> fast_forms() {
-#if defined(__x86_64__)
-    if (has_avx2()) return {upper_portable, upper_avx2};
-#endif
-    return {upper_portable};
 }
 
 // Each form converts the input at a start offset of the input's choosing and
@@ -34,9 +25,10 @@ void check_forms(const std::string& input, const std::string& expected) {
     constexpr std::size_t guard = 64;
     const std::size_t offset = input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 64;
     const std::string around(guard + offset, 'a');
-    for (const form convert : fast_forms()) {
+    for (const named_form& form : upper_forms()) {
+        if (!form.runs_here()) continue;
         std::string buffer = around + input + around;
-        convert(buffer.data() + around.size(), input.size());
+        form.convert(buffer.data() + around.size(), input.size());
         require(buffer == around + expected + around);
     }
 }

@@ -49,7 +49,7 @@ protected:
     std::string dir = scratch_parent + "/confined-XXXXXX", file;
 
     void SetUp() override {
-        SKIP_WITHOUT_LANDLOCK();
+        SKIP_WITHOUT_LANDLOCK(why_landlock_is_missing());
         ASSERT_NE(mkdtemp(dir.data()), nullptr);
         file = dir + "/file";
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);

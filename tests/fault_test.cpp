@@ -85,6 +85,13 @@ std::string why_strace_cannot_run() {
     return reason;
 }
 
+// The program may run under qemu-user, which has no Landlock, where the
+// tests do not.
+std::string why_the_program_cannot_be_confined() {
+    if (program_command.size() > 1) return "the program runs under " + program_command.front() + ", without Landlock";
+    return why_landlock_is_missing();
+}
+
 void input_from_file(Launch& launch, Scratch& scratch) {
     launch.in = Stream::from(scratch.open(scratch.input, O_RDONLY));
 }
@@ -165,12 +172,13 @@ void fail_every_other_read_and_write(Launch& launch, Scratch& scratch, const std
                                    "-e", "inject=write:error=" + error + ":when=1+2"});
 }
 
-// A non-blocking standard input whose writer pauses, so that reads meet
-// EAGAIN.
-void slow_nonblocking_input(Launch& launch) {
+// A non-blocking standard input whose writer pauses long enough that even an
+// emulated program on a loaded machine waits for it, meeting EAGAIN.
+void slow_nonblocking_input(Launch& launch, Scratch& scratch) {
+    use_input(launch, scratch, mixed_text(256 * 1024, 13));
     launch.nonblocking_in = true;
-    launch.pieces = {64 * 1024};
-    launch.pause = 2ms;
+    launch.pieces = {16 * 1024};
+    launch.pause = 20ms;
 }
 
 void direct_output(Launch& launch, Scratch& scratch) {
@@ -339,7 +347,7 @@ std::vector<Fault> fault_table() {
      0, 0, "", Kept::everything, R"(EAGAIN \(Resource temporarily unavailable\) \(INJECTED\))"},
     {"nonblocking_stdin_with_a_slow_writer",
      [](Launch& l, Scratch& s) {
-         slow_nonblocking_input(l);
+         slow_nonblocking_input(l, s);
          under_strace(l, s.trace, {"-e", "trace=read,poll,?ppoll"});
      },
      // The wait blocks: poll's -1, ppoll's NULL (where the processor has no
@@ -347,7 +355,7 @@ std::vector<Fault> fault_table() {
      0, 0, "", Kept::everything, R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
     {"waiting_for_input_interrupted",
      [](Launch& l, Scratch& s) {
-         slow_nonblocking_input(l);
+         slow_nonblocking_input(l, s);
          under_strace(l, s.trace, {"-e", "trace=poll,?ppoll", "-e", "inject=poll,?ppoll:error=EINTR:when=1+2"});
      },
      0, 0, "", Kept::everything, R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
@@ -475,7 +483,7 @@ class Faults : public testing::TestWithParam<Fault> {};
 
 TEST_P(Faults, EndAsTheyShould) {
     const Fault& fault = GetParam();
-    if (fault.needs_landlock) SKIP_WITHOUT_LANDLOCK();
+    if (fault.needs_landlock) SKIP_WITHOUT_LANDLOCK(why_the_program_cannot_be_confined());
     if (fault.trace_shows && !why_strace_cannot_run().empty()) {
         // Where strace is known to work, a skip would hide a lost test.
         if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run();
@@ -507,8 +515,9 @@ TEST_P(Faults, EndAsTheyShould) {
         case Kept::untouched: EXPECT_TRUE(output == launch.input) << "the file changed"; break;
     }
     if (fault.trace_shows) {
-        EXPECT_TRUE(std::regex_search(read_file(scratch.trace), std::regex(fault.trace_shows)))
-            << "strace's log does not show " << fault.trace_shows;
+        const std::string trace = read_file(scratch.trace);
+        EXPECT_TRUE(std::regex_search(trace, std::regex(fault.trace_shows)))
+            << "strace's log does not show " << fault.trace_shows << "; it begins:\n" << trace.substr(0, 1500);
     }
 }
 

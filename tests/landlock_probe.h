@@ -19,11 +19,11 @@ inline std::string why_landlock_is_missing() {
     return std::string("the kernel cannot confine a process here (Landlock): ") + std::strerror(errno);
 }
 
-// Skips the test where the kernel lacks Landlock, saying why; where the
-// machine is known to have it, a skip would hide a lost test, so it fails.
-#define SKIP_WITHOUT_LANDLOCK()                                                   \
+// Skips the test for the reason given, if any; where the machine is known
+// to have Landlock, a skip would hide a lost test, so it fails.
+#define SKIP_WITHOUT_LANDLOCK(reason)                                             \
     do {                                                                          \
-        const std::string why = why_landlock_is_missing();                        \
+        const std::string why = reason;                                           \
         if (!why.empty()) {                                                       \
             if (std::getenv("PREPROCESSORE_REQUIRE_LANDLOCK")) FAIL() << why;     \
             GTEST_SKIP() << why;                                                  \

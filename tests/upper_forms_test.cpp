@@ -8,30 +8,23 @@
 
 #include "mapping.h"
 
+// Beside named_form, where GoogleTest looks for it: the name, not the bytes.
+void PrintTo(const named_form& form, std::ostream* os) { *os << form.name; }
+
 namespace {
 
-struct Form {
-    const char* name;
-    void (*convert)(char*, std::size_t) noexcept;
-    bool supported;
-};
-
-void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
-
-std::vector<Form> forms() {
-    return {
-        {"reference", upper_reference, true},
-        {"portable", upper_portable, true},
-#if defined(__x86_64__)
-        {"avx2", upper_avx2, has_avx2()},
-#endif
-    };
+// The reference itself, and every form the build holds for this processor
+// family.
+std::vector<named_form> forms() {
+    std::vector<named_form> all = {{"reference", upper_reference, runs_everywhere}};
+    for (const named_form& form : upper_forms()) all.push_back(form);
+    return all;
 }
 
-class Forms : public testing::TestWithParam<Form> {
+class Forms : public testing::TestWithParam<named_form> {
 protected:
     void SetUp() override {
-        if (!GetParam().supported) GTEST_SKIP() << "this processor lacks " << GetParam().name;
+        if (!GetParam().runs_here()) GTEST_SKIP() << "this processor lacks " << GetParam().name;
     }
 };
 

@@ -7,13 +7,14 @@
 
 namespace {
 
-using form = void (*)(char*, std::size_t) noexcept;
+using form = upper_form;
 
+// The widest form this processor runs; the first, words, runs everywhere.
 form widest_form() noexcept {
-#if defined(__x86_64__)
-    if (has_avx2()) return upper_avx2;
-#endif
-    return upper_portable;
+    const std::span<const named_form> forms = upper_forms();
+    std::size_t widest = forms.size() - 1;
+    while (!forms[widest].runs_here()) --widest;
+    return forms[widest].convert;
 }
 
 void choose_and_convert(char* data, std::size_t length) noexcept;

@@ -1,20 +1,31 @@
 #pragma once
 
 // The forms of the sized conversion, a-z to A-Z in place over `length`
-// bytes. Every form gives the same result as the reference; strtoupper picks
+// bytes. Every form gives the same result as the reference; strtoupper runs
 // the widest the processor has.
 
 #include <cstddef>
+#include <span>
+
+using upper_form = void (*)(char* data, std::size_t length) noexcept;
 
 // Byte by byte, written plainly: what the tests hold the others against.
 void upper_reference(char* data, std::size_t length) noexcept;
 
-// 16-byte vectors, for every processor: SSE2 on x86-64, NEON on aarch64;
-// where there is no vector unit the compiler spells them out in scalar code.
-void upper_portable(char* data, std::size_t length) noexcept;
+// A machine word at a time, 8 bytes or 4: for processors without a vector
+// unit, where vectors would be spelled out lane by lane, slower than bytes.
+void upper_words(char* data, std::size_t length) noexcept;
 
-#if defined(__x86_64__)
-// 32-byte vectors; only where has_avx2() says so.
-void upper_avx2(char* data, std::size_t length) noexcept;
-bool has_avx2() noexcept;
-#endif
+struct named_form {
+    const char* name;
+    upper_form convert;
+    bool (*runs_here)() noexcept;  // whether this processor has what the form needs
+};
+
+inline bool runs_everywhere() noexcept { return true; }
+
+// Every form this build holds, from words, which runs everywhere, to the
+// widest. Each processor family's file says which forms it has and how it
+// tells whether the processor runs each: upper_x86.cpp, upper_arm.cpp,
+// upper_s390x.cpp, and upper_other.cpp for the rest.
+std::span<const named_form> upper_forms() noexcept;

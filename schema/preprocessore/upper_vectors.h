@@ -6,7 +6,6 @@
 // waiting on the auto-vectoriser.
 
 #include <cstddef>
-#include <cstring>
 
 typedef unsigned char bytes16 __attribute__((vector_size(16)));
 typedef unsigned char bytes32 __attribute__((vector_size(32)));
@@ -39,10 +38,12 @@ template <typename bytes>
 __attribute__((always_inline)) inline void upper_vectors(char* data, std::size_t length) noexcept {
     constexpr std::size_t width = sizeof(bytes);
     if (length < width) {
+        // The compiler's copy here too: a fortified memcpy is always inlined,
+        // and cannot be into a function built for another processor model.
         char copy[width] = {};
-        std::memcpy(copy, data, length);
+        __builtin_memcpy(copy, data, length);
         upper_vector_at<bytes>(copy);
-        std::memcpy(data, copy, length);
+        __builtin_memcpy(data, copy, length);
         return;
     }
     std::size_t i = 0;

@@ -1,17 +1,43 @@
+#if defined(__x86_64__) || defined(__i386__)
+
 #include "upper_forms.h"
-
-#if defined(__x86_64__)
-
 #include "upper_vectors.h"
+
+namespace {
+
+// SSE2 is in every x86-64, and in i386 processors from the Pentium 4 on, but
+// not in Debian's i386 baseline (i686).
+__attribute__((target("sse2"))) void upper_sse2(char* data, std::size_t length) noexcept {
+    upper_vectors<bytes16>(data, length);
+}
 
 __attribute__((target("avx2"))) void upper_avx2(char* data, std::size_t length) noexcept {
     upper_vectors<bytes32>(data, length);
 }
 
+// Called before main too, perhaps before libgcc has looked at the processor.
+[[maybe_unused]] bool has_sse2() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+}
+
 bool has_avx2() noexcept {
-    // Called before main too, perhaps before libgcc has looked at the processor.
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+constexpr named_form forms[] = {
+    {"words", upper_words, runs_everywhere},
+#if defined(__SSE2__)
+    {"sse2", upper_sse2, runs_everywhere},
+#else
+    {"sse2", upper_sse2, has_sse2},
+#endif
+    {"avx2", upper_avx2, has_avx2},
+};
+
+}  // namespace
+
+std::span<const named_form> upper_forms() noexcept { return forms; }
 
 #endif

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Guest instructions a byte of the whole program on each processor Debian
+# builds for, under qemu-user, on an 8 MiB mixed-case text, counted by the
+# project's own qemu plugin (bench/count_instructions.cpp); beside it, the
+# same count for the reference form, a plain byte loop (bench/run_form).
+# Each is built as Debian builds it: build type None, that architecture's
+# dpkg-buildflags, linked dynamically. Every output is compared with
+# LC_ALL=C tr a-z A-Z, and a row above its bound fails the script.
+#
+# Emulation counts instructions, not time: the figures compare forms and
+# processors, not speeds.
+#
+# usage: bench/instructions.sh    (needs qemu-user and Debian's cross compilers)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=$PWD/build/instructions
+mkdir -p "$work"
+
+c++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -o "$work/count_instructions.so" bench/count_instructions.cpp
+
+size=$((8 << 20))
+text=$work/text
+awk 'BEGIN {
+    srand(1)
+    split("Schema table COLUMN name_1 Primary key varchar(255) NOT null, Index alpha Beta", words, " ")
+    for (done = 0; done < 9000000; done += length(line) + 1) {
+        line = words[int(rand() * 12) + 1]
+        for (n = int(rand() * 12) + 1; n > 0; n--) line = line " " words[int(rand() * 12) + 1]
+        print line
+    }
+}' >"$work/lines"
+head -c "$size" "$work/lines" >"$text"
+LC_ALL=C tr a-z A-Z <"$text" >"$work/expected"
+
+# Builds the program and run_form for one Debian architecture, once a run.
+declare -A built
+build() {
+    local arch=$1 triple=$2 dir=$work/$1
+    [[ -v built[$arch] ]] && return
+    built[$arch]=1
+    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-architecture -a"$arch" -c dpkg-buildflags --get "$1" 2>/dev/null; }
+    local cross=()
+    [[ $arch == amd64 ]] || cross=(--toolchain cmake/toolchains/debian-cross.cmake -DPREPROCESSORE_TRIPLE="$triple")
+    cmake -S . -B "$dir" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+        -DPREPROCESSORE_STATIC=OFF -DPREPROCESSORE_BENCHMARKS=ON \
+        -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+    cmake --build "$dir" --target preprocessore run_form >/dev/null
+}
+
+# Instructions a byte of COMMAND on the text, under qemu for ARCH's triple.
+count() {
+    local qemu=$1 triple=$2 cpu=$3
+    shift 3
+    local options=(-L "/usr/$triple" -d plugin -plugin "$work/count_instructions.so")
+    [[ $cpu == default ]] || options+=(-cpu "$cpu")
+    "qemu-$qemu" "${options[@]}" "$@" <"$text" >"$work/out" 2>"$work/log"
+    cmp -s "$work/out" "$work/expected" || { echo "wrong output from $* on $triple $cpu" >&2; exit 1; }
+    awk -v size="$size" '/^instructions / { printf "%.2f", $2 / size }' "$work/log"
+}
+
+echo "## guest instructions a byte, whole program, 8 MiB text, under qemu-user $(qemu-x86_64 --version | head -1 | awk '{print $3}')"
+echo
+echo "| architecture | qemu CPU | preprocessore | reference form | at most |"
+echo "|---|---|---|---|---|"
+over=0
+while read -r arch triple qemu cpu bound; do
+    build "$arch" "$triple"
+    dir=$work/$arch
+    program=$(count "$qemu" "$triple" "$cpu" "$dir/preprocessore")
+    reference=$(count "$qemu" "$triple" "$cpu" "$dir/bench/run_form" reference)
+    echo "| $arch | $cpu | $program | $reference | $bound |"
+    awk -v got="$program" -v bound="$bound" 'BEGIN { exit !(got > bound) }' && over=1
+done <<'EOF'
+amd64 x86_64-linux-gnu x86_64 max 0.8
+amd64 x86_64-linux-gnu x86_64 Nehalem 0.8
+arm64 aarch64-linux-gnu aarch64 max 0.8
+ppc64el powerpc64le-linux-gnu ppc64le default 0.8
+armhf arm-linux-gnueabihf arm cortex-a15 0.8
+armhf arm-linux-gnueabihf arm cortex-r5f 3.5
+i386 i686-linux-gnu i386 max 0.8
+i386 i686-linux-gnu i386 pentium3 5.0
+s390x s390x-linux-gnu s390x default 0.8
+riscv64 riscv64-linux-gnu riscv64 default 2.0
+mips64el mips64el-linux-gnuabi64 mips64el MIPS64R2-generic 2.0
+armel arm-linux-gnueabi arm default 3.5
+EOF
+if ((over)); then
+    echo "instructions.sh: a processor takes more instructions a byte than its bound" >&2
+    exit 1
+fi

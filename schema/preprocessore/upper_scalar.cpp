@@ -1,0 +1,58 @@
+#include <algorithm>
+#include <cstdint>
+
+#include "upper_forms.h"
+
+void upper_reference(char* data, std::size_t length) noexcept {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (data[i] >= 'a' && data[i] <= 'z') data[i] = static_cast<char>(data[i] - 'a' + 'A');
+    }
+}
+
+namespace {
+
+using word = std::uintptr_t;
+constexpr word each_byte = ~word{0} / 0xff;  // 0x01 in every byte
+constexpr word high_bits = each_byte * 0x80;
+
+// Every byte of the word at once, with no carry from one byte into the next:
+// on its low seven bits, adding 0x80 - 'a' sets bit 7 from 'a' up, and
+// adding 0x7f - 'z' sets it above 'z'; a byte from 0x80 up is no letter.
+// Each letter found loses bit 5. The order of the bytes plays no part, so
+// big-endian processors are served alike.
+word upper_word(word bytes) noexcept {
+    const word low = bytes & ~high_bits;
+    const word from_a = low + each_byte * (0x80 - 'a');
+    const word above_z = low + each_byte * (0x7f - 'z');
+    const word lowercase = from_a & ~above_z & ~bytes & high_bits;
+    return bytes ^ (lowercase >> 2);
+}
+
+// Converts the word at `at`, which is aligned to a word.
+void upper_word_at(char* at) noexcept {
+    char* const aligned = static_cast<char*>(__builtin_assume_aligned(at, sizeof(word)));
+    word bytes;
+    __builtin_memcpy(&bytes, aligned, sizeof bytes);
+    bytes = upper_word(bytes);
+    __builtin_memcpy(aligned, &bytes, sizeof bytes);
+}
+
+}  // namespace
+
+// Processors without a vector unit often cannot load a word from an address
+// that is not a multiple of its size, and spell such a load out byte by
+// byte: the bytes before the first word boundary, and after the last, are
+// converted one at a time. Four words a turn.
+void upper_words(char* data, std::size_t length) noexcept {
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(data) % sizeof(word);
+    std::size_t i = misaligned == 0 ? 0 : std::min(length, sizeof(word) - misaligned);
+    upper_reference(data, i);
+    for (; i + 4 * sizeof(word) <= length; i += 4 * sizeof(word)) {
+        upper_word_at(data + i);
+        upper_word_at(data + i + sizeof(word));
+        upper_word_at(data + i + 2 * sizeof(word));
+        upper_word_at(data + i + 3 * sizeof(word));
+    }
+    for (; i + sizeof(word) <= length; i += sizeof(word)) upper_word_at(data + i);
+    upper_reference(data + i, length - i);
+}
