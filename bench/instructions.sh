@@ -5,7 +5,10 @@
 # same count for the reference form, a plain byte loop (bench/run_form).
 # Each is built as Debian builds it: build type None, that architecture's
 # dpkg-buildflags, linked dynamically. Every output is compared with
-# LC_ALL=C tr a-z A-Z, and a row above its bound fails the script.
+# LC_ALL=C tr a-z A-Z, and a row outside its bounds fails the script. The
+# lower bound, on processors without a vector unit, shows that they run the
+# word form and not vector code, which qemu-i386 runs on a Pentium III
+# without complaint.
 #
 # Emulation counts instructions, not time: the figures compare forms and
 # processors, not speeds.
@@ -60,31 +63,32 @@ count() {
 
 echo "## guest instructions a byte, whole program, 8 MiB text, under qemu-user $(qemu-x86_64 --version | head -1 | awk '{print $3}')"
 echo
-echo "| architecture | qemu CPU | preprocessore | reference form | at most |"
+echo "| architecture | qemu CPU | preprocessore | reference form | bounds |"
 echo "|---|---|---|---|---|"
-over=0
-while read -r arch triple qemu cpu bound; do
+outside=0
+while read -r arch triple qemu cpu least most; do
     build "$arch" "$triple"
     dir=$work/$arch
     program=$(count "$qemu" "$triple" "$cpu" "$dir/preprocessore")
     reference=$(count "$qemu" "$triple" "$cpu" "$dir/bench/run_form" reference)
-    echo "| $arch | $cpu | $program | $reference | $bound |"
-    awk -v got="$program" -v bound="$bound" 'BEGIN { exit !(got > bound) }' && over=1
+    echo "| $arch | $cpu | $program | $reference | $least to $most |"
+    awk -v got="$program" -v least="$least" -v most="$most" 'BEGIN { exit !(got < least || got > most) }' &&
+        outside=1
 done <<'EOF'
-amd64 x86_64-linux-gnu x86_64 max 0.8
-amd64 x86_64-linux-gnu x86_64 Nehalem 0.8
-arm64 aarch64-linux-gnu aarch64 max 0.8
-ppc64el powerpc64le-linux-gnu ppc64le default 0.8
-armhf arm-linux-gnueabihf arm cortex-a15 0.8
-armhf arm-linux-gnueabihf arm cortex-r5f 3.5
-i386 i686-linux-gnu i386 max 0.8
-i386 i686-linux-gnu i386 pentium3 5.0
-s390x s390x-linux-gnu s390x default 0.8
-riscv64 riscv64-linux-gnu riscv64 default 2.0
-mips64el mips64el-linux-gnuabi64 mips64el MIPS64R2-generic 2.0
-armel arm-linux-gnueabi arm default 3.5
+amd64 x86_64-linux-gnu x86_64 max 0 0.8
+amd64 x86_64-linux-gnu x86_64 Nehalem 0 0.8
+arm64 aarch64-linux-gnu aarch64 max 0 0.8
+ppc64el powerpc64le-linux-gnu ppc64le default 0 0.8
+armhf arm-linux-gnueabihf arm cortex-a15 0 0.8
+armhf arm-linux-gnueabihf arm cortex-r5f 1.0 3.5
+i386 i686-linux-gnu i386 max 0 0.8
+i386 i686-linux-gnu i386 pentium3 1.0 5.0
+s390x s390x-linux-gnu s390x default 0 0.8
+riscv64 riscv64-linux-gnu riscv64 default 1.0 2.0
+mips64el mips64el-linux-gnuabi64 mips64el MIPS64R2-generic 1.0 2.0
+armel arm-linux-gnueabi arm default 1.0 3.5
 EOF
-if ((over)); then
-    echo "instructions.sh: a processor takes more instructions a byte than its bound" >&2
+if ((outside)); then
+    echo "instructions.sh: a processor's instructions a byte are outside their bounds" >&2
     exit 1
 fi

@@ -6,13 +6,13 @@
 
 namespace {
 
-#if defined(__ALTIVEC__)
+#if defined(__VSX__)
 // ppc64el: Debian's baseline, POWER8, has VSX.
-void upper_altivec(char* data, std::size_t length) noexcept { upper_vectors<bytes16>(data, length); }
+void upper_vsx(char* data, std::size_t length) noexcept { upper_vectors<bytes16>(data, length); }
 
 constexpr named_form forms[] = {
     {"words", upper_words, runs_everywhere},
-    {"altivec", upper_altivec, runs_everywhere},
+    {"vsx", upper_vsx, runs_everywhere},
 };
 #else
 // riscv64, mips64el and the rest: no vector unit at Debian's baseline.
