@@ -26,17 +26,7 @@ alternate=$PWD/build/bench/bench/alternate
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 text=$work/text
-# One MiB of schema-like lines from a fixed seed, repeated to the size asked.
-awk 'BEGIN {
-    srand(1)
-    split("Schema table COLUMN name_1 Primary key varchar(255) NOT null, Index alpha Beta", words, " ")
-    for (size = 0; size < 1048576; size += length(line) + 1) {
-        line = words[int(rand() * 12) + 1]
-        for (n = int(rand() * 12) + 1; n > 0; n--) line = line " " words[int(rand() * 12) + 1]
-        print line
-    }
-}' >"$work/chunk"
-for ((i = 0; i < size_mib; i++)); do cat "$work/chunk"; done >"$text"
+bench/schema_text.sh "$size_mib" >"$text"
 cat "$text" >/dev/null
 echo 'Name: alpha_1' >"$work/line"
 

@@ -21,18 +21,9 @@ mkdir -p "$work"
 
 c++ -std=c++20 -O2 -shared -fPIC -Wall -Wextra -o "$work/count_instructions.so" bench/count_instructions.cpp
 
-size=$((8 << 20))
 text=$work/text
-awk 'BEGIN {
-    srand(1)
-    split("Schema table COLUMN name_1 Primary key varchar(255) NOT null, Index alpha Beta", words, " ")
-    for (done = 0; done < 9000000; done += length(line) + 1) {
-        line = words[int(rand() * 12) + 1]
-        for (n = int(rand() * 12) + 1; n > 0; n--) line = line " " words[int(rand() * 12) + 1]
-        print line
-    }
-}' >"$work/lines"
-head -c "$size" "$work/lines" >"$text"
+bench/schema_text.sh 8 >"$text"
+size=$(stat -c %s "$text")
 LC_ALL=C tr a-z A-Z <"$text" >"$work/expected"
 
 # Builds the program and run_form for one Debian architecture, once a run.
