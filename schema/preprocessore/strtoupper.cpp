@@ -7,10 +7,8 @@
 
 namespace {
 
-using form = upper_form;
-
 // The widest form this processor runs; the first, words, runs everywhere.
-form widest_form() noexcept {
+upper_form widest_form() noexcept {
     const std::span<const named_form> forms = upper_forms();
     std::size_t widest = forms.size() - 1;
     while (!forms[widest].runs_here()) --widest;
@@ -23,10 +21,10 @@ void choose_and_convert(char* data, std::size_t length) noexcept;
 // file's static constructor before main, finds a form to run: the first call
 // chooses the widest and puts it in its own place. Threads that race on the
 // first call all store the same form.
-constinit std::atomic<form> chosen{choose_and_convert};
+constinit std::atomic<upper_form> chosen{choose_and_convert};
 
 void choose_and_convert(char* data, std::size_t length) noexcept {
-    const form widest = widest_form();
+    const upper_form widest = widest_form();
     chosen.store(widest, std::memory_order_relaxed);
     widest(data, length);
 }

@@ -15,11 +15,15 @@ __attribute__((target("avx2"))) void upper_avx2(char* data, std::size_t length) 
     upper_vectors<bytes32>(data, length);
 }
 
-// Called before main too, perhaps before libgcc has looked at the processor.
-[[maybe_unused]] bool has_sse2() noexcept {
+// Each asks the processor, before main too, perhaps before libgcc has.
+#if defined(__SSE2__)
+constexpr auto has_sse2 = runs_everywhere;
+#else
+bool has_sse2() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse2");
 }
+#endif
 
 bool has_avx2() noexcept {
     __builtin_cpu_init();
@@ -28,11 +32,7 @@ bool has_avx2() noexcept {
 
 constexpr named_form forms[] = {
     {"words", upper_words, runs_everywhere},
-#if defined(__SSE2__)
-    {"sse2", upper_sse2, runs_everywhere},
-#else
     {"sse2", upper_sse2, has_sse2},
-#endif
     {"avx2", upper_avx2, has_avx2},
 };
 
