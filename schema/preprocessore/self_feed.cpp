@@ -24,9 +24,9 @@ feeding one_open_file(int in, int out, off_t at) noexcept {
     if (order == 0) return feeding::itself;
     if (order > 0) return feeding::apart;
     // Refused (a container's default seccomp profile refuses it without
-    // CAP_SYS_PTRACE) or missing: move the output's offset by one and see
-    // whether the input's moves with it. Both are put back before anything
-    // is read or written.
+    // CAP_SYS_PTRACE) or missing: move the output's offset by one, see
+    // whether the input's moves with it, and put it back before anything is
+    // read or written.
     if (lseek(out, at + 1, SEEK_SET) < 0) return feeding::unknown;
     const off_t input_at = lseek(in, 0, SEEK_CUR);
     const int error = errno;
