@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -150,6 +151,22 @@ TEST_F(BlockDevice, OneOpenDeviceForBothIsRefused) {
 
 TEST_F(BlockDevice, WritingAheadOfTheInputIsRefused) {
     const int in = open_device(O_RDONLY), out = open_device(O_WRONLY);
+    lseek(out, 4096, SEEK_SET);
+    const Outcome outcome = run_on(in, out);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
+    EXPECT_TRUE(device_contents() == contents) << "the device changed";
+}
+
+TEST_F(BlockDevice, ASecondNodeOfTheDeviceIsTheSameDevice) {
+    struct stat device_status;
+    ASSERT_EQ(fstat(device_fd, &device_status), 0);
+    const std::string alias = backing + ".node";
+    if (mknod(alias.c_str(), S_IFBLK | 0600, device_status.st_rdev) != 0)
+        GTEST_SKIP() << "cannot make a second node for " << device << ": " << std::strerror(errno);
+    const int in = open_device(O_RDONLY), out = open(alias.c_str(), O_WRONLY | O_CLOEXEC);
+    unlink(alias.c_str());
+    ASSERT_GE(out, 0);
     lseek(out, 4096, SEEK_SET);
     const Outcome outcome = run_on(in, out);
     EXPECT_EQ(outcome.exit_code, 1);
