@@ -130,6 +130,13 @@ protected:
         if (pread(device_fd, now.data(), size, 0) != static_cast<ssize_t>(size)) ADD_FAILURE() << "short read";
         return now;
     }
+    // The program would read back what it writes: it refuses, and the
+    // device is as it was.
+    void expect_refused(const Outcome& outcome) {
+        EXPECT_EQ(outcome.exit_code, 1);
+        EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
+        EXPECT_TRUE(device_contents() == contents) << "the device changed";
+    }
     Outcome run_on(int in, int out) {
         Launch launch;
         launch.in = Stream::from(in);
@@ -143,19 +150,13 @@ protected:
 
 TEST_F(BlockDevice, OneOpenDeviceForBothIsRefused) {
     const int both = open_device(O_RDWR);
-    const Outcome outcome = run_on(both, both);
-    EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
-    EXPECT_TRUE(device_contents() == contents) << "the device changed";
+    expect_refused(run_on(both, both));
 }
 
 TEST_F(BlockDevice, WritingAheadOfTheInputIsRefused) {
     const int in = open_device(O_RDONLY), out = open_device(O_WRONLY);
     lseek(out, 4096, SEEK_SET);
-    const Outcome outcome = run_on(in, out);
-    EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
-    EXPECT_TRUE(device_contents() == contents) << "the device changed";
+    expect_refused(run_on(in, out));
 }
 
 TEST_F(BlockDevice, ASecondNodeOfTheDeviceIsTheSameDevice) {
@@ -168,10 +169,7 @@ TEST_F(BlockDevice, ASecondNodeOfTheDeviceIsTheSameDevice) {
     unlink(alias.c_str());
     ASSERT_GE(out, 0);
     lseek(out, 4096, SEEK_SET);
-    const Outcome outcome = run_on(in, out);
-    EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
-    EXPECT_TRUE(device_contents() == contents) << "the device changed";
+    expect_refused(run_on(in, out));
 }
 
 TEST_F(BlockDevice, TwoOpensAtOneOffsetConvertInPlace) {
