@@ -1,47 +1,108 @@
-// A confined process can still use the descriptors it has, and nothing
-// else: it cannot change the file system, run a program or make a
-// descriptor.
+// Each layer of the confinement refuses, on its own, what it is there for,
+// as a process taken over by its input would try it; the whole leaves the
+// process its standard streams.
 
 #include "confine.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "build_paths.h"
-#include "landlock_probe.h"
+#include "confinement_probe.h"
+#include "syscall_filter.h"
 
 namespace {
 
-// Each attempt that succeeds, or fails for another reason than the expected
-// ones, is reported on standard error and counted.
-// Called right after the attempt, so that errno is the attempt's.
-int report(const char* what, bool failed, int expected, int expected_too = 0) {
-    const int error = errno;
-    if (failed && (error == expected || error == expected_too)) return 0;
-    std::fprintf(stderr, "%s: %s\n", what, failed ? std::strerror(error) : "allowed");
-    return 1;
-}
+// One thing a confined process must not do: `attempt` returns -1 with
+// errno set when refused; `since` is the Landlock ABI that refuses it.
+struct Attempt {
+    const char* what;
+    std::function<long()> attempt;
+    std::vector<int> errors;  // the refusals expected; none: it must succeed
+    long since = 0;
+};
 
-// Not 0, which a /bin/true that ran would give.
+// Not 0, which a program that ran would give; also what a child that
+// did all it should exits with.
 constexpr int all_refused = 42;
 
-// In the forked child of a death test: confines it, then makes the attempts.
-template <typename Attempts>
-[[noreturn]] void confined(Attempts attempts) {
-    if (!confine()) {
-        std::fprintf(stderr, "not confined\n");
+// In the forked child of a death test: takes on `layer`, then makes every
+// attempt, writing one line to standard error (write alone: stdio could
+// need a refused call) for each that ends otherwise than expected.
+[[noreturn]] void confined(const std::function<bool()>& layer, const std::vector<Attempt>& attempts) {
+    // Asked before the layer, which may refuse the question.
+    const long abi = landlock_abi();
+    // What Landlock and the filter need, unless privileged.
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (!layer()) {
+        (void)!write(STDERR_FILENO, "not confined\n", 13);
         std::_Exit(1);
     }
-    std::_Exit(attempts() == 0 ? all_refused : 1);
+    int allowed = 0;
+    for (const Attempt& a : attempts) {
+        if (a.since > abi) continue;
+        const long result = a.attempt();
+        const int error = errno;
+        bool expected = a.errors.empty() && result >= 0;
+        for (const int e : a.errors) expected = expected || (result == -1 && error == e);
+        if (expected) continue;
+        char line[200];
+        const int length = std::snprintf(line, sizeof line, "%s: %s\n", a.what,
+                                         result == -1 ? std::strerror(error) : "allowed");
+        if (length < 0) continue;
+        (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(length));
+        ++allowed;
+    }
+    std::_Exit(allowed == 0 ? all_refused : 1);
+}
+
+// A Unix socket address: a path, or an abstract name, which starts with a
+// NUL byte.
+sockaddr_un unix_address(const std::string& name, bool abstract) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path + (abstract ? 1 : 0), name.c_str(), sizeof address.sun_path - 2);
+    return address;
+}
+
+int listening_unix_socket(const std::string& name, bool abstract) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = unix_address(name, abstract);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) return -1;
+    return fd;
+}
+
+long connect_to(int fd, const std::string& name, bool abstract) {
+    const sockaddr_un address = unix_address(name, abstract);
+    return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+long bind_to_loopback(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
 }
 
 class Confinement : public testing::Test {
@@ -49,55 +110,153 @@ protected:
     std::string dir = scratch_parent + "/confined-XXXXXX", file;
 
     void SetUp() override {
-        SKIP_WITHOUT_LANDLOCK(why_landlock_is_missing());
         ASSERT_NE(mkdtemp(dir.data()), nullptr);
         file = dir + "/file";
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        close(fd);
+        write_contents("kept");
     }
     void TearDown() override {
-        if (file.empty()) return;
-        for (const char* name : {"/file", "/renamed", "/made"}) {
+        for (const char* name : {"/file", "/renamed", "/made", "/link", "/socket"}) {
             const std::string path = dir + name;
             unlink(path.c_str());
             rmdir(path.c_str());
         }
         rmdir(dir.c_str());
     }
+    void write_contents(const std::string& contents) {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        close(fd);
+    }
+    std::string contents() {
+        char buffer[64];
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        close(fd);
+        return got < 0 ? "" : std::string(buffer, static_cast<std::size_t>(got));
+    }
 };
 
-TEST_F(Confinement, LeavesTheFileSystemAsItIsAndRunsNothing) {
-    const std::string made = dir + "/made", renamed = dir + "/renamed";
-    const auto attempts = [&] {
-        int allowed = report("mkdir", mkdir(made.c_str(), 0700) != 0, EACCES, EPERM);
-        allowed += report("unlink", unlink(file.c_str()) != 0, EACCES, EPERM);
-        allowed += report("rename", rename(file.c_str(), renamed.c_str()) != 0, EACCES, EPERM);
-        char* const argv[] = {const_cast<char*>("true"), nullptr};
-        allowed += report("execve", execve("/bin/true", argv, environ) != 0, EACCES, EPERM);
-        return allowed;
+TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
+    SKIP_UNLESS_CONFINABLE(why_landlock_is_missing());
+    const std::string made = dir + "/made", renamed = dir + "/renamed", link = dir + "/link";
+    // Made before the restriction, as descriptors the program could inherit.
+    const std::string abstract_name = "preprocessore-test-" + std::to_string(getpid());
+    const int server = listening_unix_socket(dir + "/socket", false);
+    const int abstract_server = listening_unix_socket(abstract_name, true);
+    ASSERT_GE(server, 0);
+    ASSERT_GE(abstract_server, 0);
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int abstract_client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const pid_t outside = getpid();
+    char* const argv[] = {const_cast<char*>("true"), nullptr};
+    const std::vector<int> refused = {EACCES, EPERM};
+    const std::vector<Attempt> attempts = {
+        {"mkdir", [&] { return long{mkdir(made.c_str(), 0700)}; }, refused},
+        {"unlink", [&] { return long{unlink(file.c_str())}; }, refused},
+        {"rename", [&] { return long{rename(file.c_str(), renamed.c_str())}; }, refused},
+        {"symlink", [&] { return long{symlink(file.c_str(), link.c_str())}; }, refused},
+        {"open", [&] { return long{open(file.c_str(), O_RDONLY)}; }, refused},
+        {"execve", [&] { return long{execve("/bin/true", argv, environ)}; }, refused},
+        {"truncate", [&] { return long{truncate(file.c_str(), 0)}; }, refused, 3},
+        {"TCP bind", [&] { return bind_to_loopback(tcp); }, refused, 4},
+        {"kill outside", [&] { return long{kill(outside, 0)}; }, {EPERM}, 6},
+        {"abstract connect", [&] { return connect_to(abstract_client, abstract_name, true); }, {EPERM}, 6},
+        {"pathname connect", [&] { return connect_to(client, dir + "/socket", false); }, refused, 9},
+        {"UDP bind", [&] { return bind_to_loopback(udp); }, refused, 10},
     };
-    EXPECT_EXIT(confined(attempts), testing::ExitedWithCode(all_refused), "^$");
+    EXPECT_EXIT(confined(restrict_rights, attempts), testing::ExitedWithCode(all_refused), "^$");
     struct stat status;
-    EXPECT_EQ(stat(file.c_str(), &status), 0) << "the file is gone";
+    EXPECT_EQ(contents(), "kept") << "the file changed";
     EXPECT_NE(stat(made.c_str(), &status), 0) << "a directory was made";
+    for (const int fd : {server, abstract_server, client, abstract_client, tcp, udp}) close(fd);
 }
 
-TEST_F(Confinement, LeavesNoWayToMakeADescriptor) {
-    const auto attempts = [&] {
-        int allowed = report("open", open(file.c_str(), O_RDONLY) < 0, EMFILE);
-        allowed += report("socket", socket(AF_INET, SOCK_DGRAM, 0) < 0, EMFILE);
-        allowed += report("unix socket", socket(AF_UNIX, SOCK_STREAM, 0) < 0, EMFILE);
-        return allowed;
+TEST_F(Confinement, TheLimitLeavesNoWayToMakeADescriptor) {
+    const std::vector<Attempt> attempts = {
+        {"open", [&] { return long{open(file.c_str(), O_RDONLY)}; }, {EMFILE}},
+        {"socket", [] { return long{socket(AF_INET, SOCK_DGRAM, 0)}; }, {EMFILE}},
+        {"unix socket", [] { return long{socket(AF_UNIX, SOCK_STREAM, 0)}; }, {EMFILE}},
     };
-    EXPECT_EXIT(confined(attempts), testing::ExitedWithCode(all_refused), "^$");
+    EXPECT_EXIT(confined(limit_descriptors, attempts), testing::ExitedWithCode(all_refused), "^$");
 }
 
-TEST_F(Confinement, KeepsTheDescriptorsItHas) {
+TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
+    SKIP_UNLESS_CONFINABLE(why_filters_are_missing());
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const auto attempts = [&] { return write(ends[1], "x", 1) == 1 ? 0 : 1; };
-    EXPECT_EXIT(confined(attempts), testing::ExitedWithCode(all_refused), "^$");
+    const int output = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    char typed = 'x';
+    // The first descriptor beyond the streams, as a parent may leave one.
+    constexpr int inherited = 3;
+    const std::vector<int> refused = {ENOSYS};
+    pollfd writable{STDOUT_FILENO, POLLOUT, 0};
+    const timespec moment{0, 1'000'000};
+    const std::vector<Attempt> attempts = {
+        {"TIOCSTI", [&] { return long{ioctl(terminal, TIOCSTI, &typed)}; }, refused},
+        {"ftruncate of standard output", [] { return long{ftruncate(STDOUT_FILENO, 0)}; }, refused},
+        {"close of standard input", [] { return long{close(STDIN_FILENO)}; }, refused},
+        {"socket", [] { return long{socket(AF_INET, SOCK_DGRAM, 0)}; }, refused},
+        {"unix socket", [] { return long{socket(AF_UNIX, SOCK_STREAM, 0)}; }, refused},
+        {"memfd_create", [] { return syscall(SYS_memfd_create, "x", 0); }, refused},
+        {"io_uring_setup", [] { return syscall(SYS_io_uring_setup, 1, nullptr); }, refused},
+        {"open", [&] { return long{open(file.c_str(), O_RDONLY)}; }, refused},
+        {"write to an inherited descriptor", [&] { return long{write(inherited, "x", 1)}; }, refused},
+        {"read from another descriptor", [&] { return long{read(ends[0], &typed, 1)}; }, refused},
+        {"prctl", [] { return long{prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)}; }, refused},
+        // What the copy does.
+        {"poll", [&] { return long{poll(&writable, 1, -1)}; }, {}},
+        {"sleep", [&] { return long{nanosleep(&moment, nullptr)}; }, {}},
+        {"write to standard output", [] { return long{write(STDOUT_FILENO, "+", 1)}; }, {}},
+        {"write to standard error", [] { return long{write(STDERR_FILENO, "", 0)}; }, {}},
+        {"close of standard output", [] { return long{close(STDOUT_FILENO)}; }, {}},
+    };
+    const auto layer = [&] {
+        return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && dup2(ends[1], inherited) == inherited &&
+               filter_system_calls();
+    };
+    EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
+    EXPECT_EQ(contents(), "kept+") << "standard output was truncated, or not written";
+    for (const int fd : {terminal, ends[0], ends[1], output}) close(fd);
+}
+
+#if defined(__x86_64__)
+// The same kernel takes i386's calls and x32's numbers, through which a
+// filter that looked at the number alone, or at its low bits, could be
+// walked around.
+[[noreturn]] void write_as_i386() {
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (!filter_system_calls()) std::_Exit(1);
+    long result = 4;  // write on i386: to standard error, one byte
+    asm volatile("int $0x80" : "+a"(result) : "b"(STDERR_FILENO), "c"("x"), "d"(1) : "memory");
+    std::_Exit(0);
+}
+
+TEST_F(Confinement, TheFilterFencesOffOtherArchitectures) {
+    SKIP_UNLESS_CONFINABLE(why_filters_are_missing());
+    EXPECT_EXIT(write_as_i386(), testing::KilledBySignal(SIGSYS), "^$");
+    constexpr long x32 = 0x40000000;
+    const std::vector<Attempt> attempts = {
+        {"x32 write", [] { return syscall(x32 | SYS_write, STDERR_FILENO, "x", 1); }, {ENOSYS}},
+    };
+    EXPECT_EXIT(confined(filter_system_calls, attempts), testing::ExitedWithCode(all_refused), "^$");
+}
+#endif
+
+// Every layer at once, as the program takes them: its streams still work.
+[[noreturn]] void write_confined(int out) {
+    if (dup2(out, STDOUT_FILENO) != STDOUT_FILENO || !confine()) std::_Exit(1);
+    std::_Exit(write(STDOUT_FILENO, "x", 1) == 1 ? all_refused : 1);
+}
+
+TEST(WhollyConfined, KeepsItsStreams) {
+    SKIP_UNLESS_CONFINABLE(why_landlock_is_missing() + why_filters_are_missing());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EXIT(write_confined(ends[1]), testing::ExitedWithCode(all_refused), "^$");
     char byte = 0;
     EXPECT_EQ(read(ends[0], &byte, 1), 1);
     close(ends[0]);

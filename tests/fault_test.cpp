@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "landlock_probe.h"
+#include "confinement_probe.h"
 #include "mapping.h"
 
 namespace {
@@ -85,11 +85,12 @@ std::string why_strace_cannot_run() {
     return reason;
 }
 
-// The program may run under qemu-user, which has no Landlock, where the
-// tests do not.
+// The program may run under qemu-user, which runs neither Landlock nor
+// seccomp filters for it, where the tests do not.
 std::string why_the_program_cannot_be_confined() {
-    if (program_command.size() > 1) return "the program runs under " + program_command.front() + ", without Landlock";
-    return why_landlock_is_missing();
+    if (program_command.size() > 1)
+        return "the program runs under " + program_command.front() + ", which confines nothing";
+    return why_landlock_is_missing() + why_filters_are_missing();
 }
 
 void input_from_file(Launch& launch, Scratch& scratch) {
@@ -205,28 +206,72 @@ struct Fault {
     std::string diagnostic;   // all of standard error, where the test can see it
     Kept kept;
     const char* trace_shows;  // a pattern strace's log must match, if strace makes the fault
-    bool needs_landlock = false;
+    bool needs_confinement = false;
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
 
+// One line of /proc/PID/FILE that starts with `key`, or nothing.
+std::string proc_line(pid_t pid, const char* file, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/" + file);
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(key)) return line;
+    }
+    return "";
+}
+
 // The program confines itself before its first read; where the kernel
-// refuses, it runs as it would unconfined.
+// refuses a layer, it runs as it would without that layer, silently.
 void add_confinement_rows(std::vector<Fault>& faults) {
     faults.push_back({"confined_before_the_first_read",
                       [](Launch& l, Scratch& s) {
                           use_input(l, s, "Name: alpha_1\n");
-                          under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,prlimit64,?setrlimit,read"});
+                          under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,prlimit64,?setrlimit,seccomp,read"});
                       },
                       0, 0, "", Kept::everything,
                       R"(landlock_restrict_self\(\d+, 0\) += 0\n(.*\n)*)"
-                      R"((prlimit64\(0, |setrlimit\()RLIMIT_NOFILE, \{rlim_cur=1, rlim_max=1\}.*= 0\n(.*\n)*read\(0, )",
+                      R"((prlimit64\(0, |setrlimit\()RLIMIT_NOFILE, \{rlim_cur=1, rlim_max=1\}.*= 0\n(.*\n)*)"
+                      R"(seccomp\(SECCOMP_SET_MODE_FILTER, 0, .*\) += 0\n(.*\n)*read\(0, )",
                       true});
-    for (const char* error : {"ENOSYS", "EOPNOTSUPP", "EPERM"}) {
-        faults.push_back({std::string("unconfined_when_landlock_answers_") + error,
-                          [error](Launch& l, Scratch& s) {
-                              under_strace(l, s.trace, {"-e", "trace=landlock_create_ruleset", "-e",
-                                                        std::string("inject=landlock_create_ruleset:error=") + error});
+    // Seen by the kernel while the program waits for its first byte: no
+    // privilege to gain, a filter, one descriptor.
+    faults.push_back({"confined_while_it_waits",
+                      [](Launch& l, Scratch& s) {
+                          int ends[2];
+                          if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+                          s.fds.push_back(ends[0]);
+                          l.in = Stream::from(ends[0]);
+                          l.meanwhile = [input = l.input, writer = ends[1]](pid_t pid) {
+                              for (int i = 0; i < 10000 && proc_line(pid, "status", "Seccomp:") != "Seccomp:\t2"; ++i)
+                                  std::this_thread::sleep_for(1ms);
+                              EXPECT_EQ(proc_line(pid, "status", "NoNewPrivs:"), "NoNewPrivs:\t1");
+                              EXPECT_EQ(proc_line(pid, "status", "Seccomp:"), "Seccomp:\t2");
+                              EXPECT_EQ(proc_line(pid, "status", "Seccomp_filters:"), "Seccomp_filters:\t1");
+                              EXPECT_TRUE(std::regex_match(proc_line(pid, "limits", "Max open files"),
+                                                           std::regex(R"(Max open files +1 +1 +files *)")));
+                              (void)!write(writer, input.data(), input.size());
+                              close(writer);
+                          };
+                      },
+                      0, 0, "", Kept::everything, nullptr, true});
+    const struct {
+        const char* name;
+        const char* calls;
+        const char* error;
+    } refusals[] = {
+        {"unconfined_when_landlock_answers_ENOSYS", "landlock_create_ruleset", "ENOSYS"},
+        {"unconfined_when_landlock_answers_EOPNOTSUPP", "landlock_create_ruleset", "EOPNOTSUPP"},
+        {"unconfined_when_landlock_answers_EPERM", "landlock_create_ruleset", "EPERM"},
+        {"unconfined_when_no_new_privileges_is_refused", "prctl", "EINVAL"},
+        {"unlimited_when_the_limit_is_refused", "prlimit64,?setrlimit", "EPERM"},
+        {"unfiltered_when_filters_answer_ENOSYS", "seccomp", "ENOSYS"},
+        {"unfiltered_when_filters_answer_EINVAL", "seccomp", "EINVAL"},
+    };
+    for (const auto& refusal : refusals) {
+        faults.push_back({refusal.name,
+                          [refusal](Launch& l, Scratch& s) {
+                              under_strace(l, s.trace, {"-e", std::string("trace=") + refusal.calls, "-e",
+                                                        std::string("inject=") + refusal.calls + ":error=" + refusal.error});
                           },
                           0, 0, "", Kept::everything, "INJECTED", true});
     }
@@ -483,7 +528,7 @@ class Faults : public testing::TestWithParam<Fault> {};
 
 TEST_P(Faults, EndAsTheyShould) {
     const Fault& fault = GetParam();
-    if (fault.needs_landlock) SKIP_WITHOUT_LANDLOCK(why_the_program_cannot_be_confined());
+    if (fault.needs_confinement) SKIP_UNLESS_CONFINABLE(why_the_program_cannot_be_confined());
     if (fault.trace_shows && !why_strace_cannot_run().empty()) {
         // Where strace is known to work, a skip would hide a lost test.
         if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run();

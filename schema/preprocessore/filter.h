@@ -1,6 +1,15 @@
 #pragma once
 
+// The copy's two descriptors, and what it must know of them, asked before
+// the process is confined: from then on it can only read, write and wait.
+struct streams {
+    int in, out;
+    bool whole_blocks;  // output opened O_DIRECT, which takes whole blocks only
+};
+
+streams prepare_streams(int in, int out) noexcept;
+
 // Copies `in` to `out` block by block with a-z turned into A-Z. Returns the
 // exit status: 0 at the end of the input, 1 after a read or a write error,
 // which it reports. What was written before an error stays written.
-int filter(int in, int out) noexcept;
+int filter(const streams& copy) noexcept;

@@ -15,12 +15,13 @@ int main() {
         case feeding::unknown:
             return complain("cannot tell whether the input file is the output file", errno);
     }
+    const streams copy = prepare_streams(STDIN_FILENO, STDOUT_FILENO);
 #if PREPROCESSORE_SANDBOX
     // After the start-up checks, before the first byte is read: from here
     // on, the program needs nothing but its open descriptors.
     (void)confine();
 #endif
-    const int status = filter(STDIN_FILENO, STDOUT_FILENO);
+    const int status = filter(copy);
     if (status != 0) return status;
     // Some file systems report a failed write only when the file is closed.
     // EBADF says standard output was never open: the copy succeeded, so it

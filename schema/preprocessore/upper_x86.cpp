@@ -15,20 +15,31 @@ __attribute__((target("avx2"))) void upper_avx2(char* data, std::size_t length) 
     upper_vectors<bytes32>(data, length);
 }
 
-// Each asks the processor, before main too, perhaps before libgcc has.
-#if defined(__SSE2__)
-constexpr auto has_sse2 = runs_everywhere;
+// glibc has asked the processor already, before main, and knows whether
+// the kernel saves the wider registers; asking again would cost start-up
+// time, since in a virtual machine every CPUID instruction traps. Where the
+// C library cannot say, libgcc asks, before main too.
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+bool has_avx2() noexcept { return CPU_FEATURE_ACTIVE(AVX2); }
+#if !defined(__SSE2__)
+bool has_sse2() noexcept { return CPU_FEATURE_ACTIVE(SSE2); }
+#endif
 #else
+bool has_avx2() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#if !defined(__SSE2__)
 bool has_sse2() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse2");
 }
 #endif
-
-bool has_avx2() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
+#endif
+#if defined(__SSE2__)
+constexpr auto has_sse2 = runs_everywhere;
+#endif
 
 constexpr named_form forms[] = {
     {"words", upper_words, runs_everywhere},

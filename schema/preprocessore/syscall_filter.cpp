@@ -1,0 +1,148 @@
+#include "syscall_filter.h"
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr bool big_endian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+// The architecture the kernel reports for this build's system calls.
+#if defined(__x86_64__) && !defined(__ILP32__)
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+constexpr std::uint32_t this_architecture = big_endian ? AUDIT_ARCH_ARMEB : AUDIT_ARCH_ARM;
+#elif defined(__powerpc64__)
+constexpr std::uint32_t this_architecture = big_endian ? AUDIT_ARCH_PPC64 : AUDIT_ARCH_PPC64LE;
+#elif defined(__riscv) && __riscv_xlen == 64
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_RISCV64;
+#elif defined(__s390x__)
+constexpr std::uint32_t this_architecture = AUDIT_ARCH_S390X;
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+constexpr std::uint32_t this_architecture = big_endian ? AUDIT_ARCH_MIPS64 : AUDIT_ARCH_MIPSEL64;
+#else
+constexpr std::uint32_t this_architecture = 0;  // not known here: no filter
+#endif
+
+// Allowed whatever their arguments: the wait and the sleep, in each form
+// the C library may use for them, and the way out. Not rt_sigreturn: the
+// program has no signal handler to return from, and sigreturn would hand an
+// intruder every register at once.
+constexpr int any_arguments[] = {
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+#ifdef SYS_ppoll
+    SYS_ppoll,
+#endif
+#ifdef SYS_ppoll_time64
+    SYS_ppoll_time64,
+#endif
+#ifdef SYS_nanosleep
+    SYS_nanosleep,
+#endif
+#ifdef SYS_clock_nanosleep
+    SYS_clock_nanosleep,
+#endif
+#ifdef SYS_clock_nanosleep_time64
+    SYS_clock_nanosleep_time64,
+#endif
+    SYS_exit_group,
+};
+
+// Allowed on the standard streams only, so that a descriptor the program
+// inherited beyond them stays out of reach.
+struct on_descriptors {
+    int call;
+    std::initializer_list<std::uint32_t> descriptors;
+};
+constexpr on_descriptors stream_calls[] = {
+    {SYS_read, {STDIN_FILENO}},
+    {SYS_write, {STDOUT_FILENO, STDERR_FILENO}},
+    {SYS_close, {STDOUT_FILENO}},
+};
+
+// ENOSYS, as from a kernel without the call: the C library then falls back
+// to an older call where it has one (the 32-bit processors' time64 calls),
+// and any other refusal reaches the program's own error path, whose one
+// line needs nothing but write. Killing the process instead would end it
+// without a word wherever that path met a refused call.
+constexpr std::uint32_t refuse = SECCOMP_RET_ERRNO | ENOSYS;
+constexpr std::uint32_t allow = SECCOMP_RET_ALLOW;
+// Another architecture's calls (i386's on x86-64) are never the program's
+// own: only an intruder makes them. x32's share x86-64's architecture, but
+// their numbers, marked by a high bit, match none allowed below.
+constexpr std::uint32_t kill = SECCOMP_RET_KILL_PROCESS;
+
+constexpr std::uint32_t architecture_at = offsetof(seccomp_data, arch);
+constexpr std::uint32_t number_at = offsetof(seccomp_data, nr);
+// The low 32 bits of the first argument: all the kernel reads of an int.
+constexpr std::uint32_t descriptor_at = offsetof(seccomp_data, args) + (big_endian ? 4 : 0);
+
+constexpr sock_filter load(std::uint32_t at) { return {BPF_LD | BPF_W | BPF_ABS, 0, 0, at}; }
+constexpr sock_filter give(std::uint32_t action) { return {BPF_RET | BPF_K, 0, 0, action}; }
+// Skips `if_equal` instructions when the loaded word is `value`, else
+// `if_not`.
+constexpr sock_filter equal(std::uint32_t value, std::uint8_t if_equal, std::uint8_t if_not) {
+    return {BPF_JMP | BPF_JEQ | BPF_K, if_equal, if_not, value};
+}
+
+constexpr std::size_t program_length() {
+    std::size_t length = 5 + 2 * std::size(any_arguments);
+    for (const on_descriptors& call : stream_calls) length += 4 + call.descriptors.size();
+    return length;
+}
+
+using program_type = std::array<sock_filter, program_length()>;
+
+constexpr program_type build_program() {
+    program_type program{};
+    std::size_t at = 0;
+    const auto put = [&](sock_filter instruction) { program[at++] = instruction; };
+    put(load(architecture_at));
+    put(equal(this_architecture, 1, 0));
+    put(give(kill));
+    put(load(number_at));
+    for (const int call : any_arguments) {
+        put(equal(static_cast<std::uint32_t>(call), 0, 1));
+        put(give(allow));
+    }
+    // Each block: the call's number, its descriptor loaded and compared
+    // with each allowed one, then refuse and allow. Another call skips the
+    // block, the number still loaded.
+    for (const on_descriptors& call : stream_calls) {
+        const auto count = static_cast<std::uint8_t>(call.descriptors.size());
+        put(equal(static_cast<std::uint32_t>(call.call), 0, static_cast<std::uint8_t>(count + 3)));
+        put(load(descriptor_at));
+        std::uint8_t left = count;
+        for (const std::uint32_t descriptor : call.descriptors) put(equal(descriptor, left--, 0));
+        put(give(refuse));
+        put(give(allow));
+    }
+    put(give(refuse));
+    return program;
+}
+
+// Not const: the kernel's interface takes a pointer to modifiable
+// instructions, though it only copies them.
+constinit program_type program = build_program();
+
+}  // namespace
+
+bool filter_system_calls() noexcept {
+    if (this_architecture == 0) return false;
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}

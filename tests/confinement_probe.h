@@ -1,0 +1,54 @@
+#pragma once
+
+// Whether the kernel under the tests can confine a process: qemu-user runs
+// neither Landlock nor seccomp filters for its guest (it answers ENOSYS or
+// EINVAL, since a filter would bind qemu itself), and a kernel may be built
+// without Landlock or have it off (EOPNOTSUPP).
+
+#include <linux/filter.h>
+#include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// Why not, or nothing if it can.
+inline std::string why_landlock_is_missing() {
+    if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1) return "";
+    return std::string("the kernel cannot confine a process here (Landlock): ") + std::strerror(errno);
+}
+
+inline long landlock_abi() { return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION); }
+
+// Tried in a child, which an allow-everything filter leaves as it was.
+inline std::string why_filters_are_missing() {
+    const pid_t child = fork();
+    if (child == 0) {
+        sock_filter allow{BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW};
+        sock_fprog program{1, &allow};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(1);
+        _exit(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return "cannot try a filter";
+    if (WEXITSTATUS(status) == 0) return "";
+    return std::string("the kernel cannot filter system calls here (seccomp): ") + std::strerror(WEXITSTATUS(status));
+}
+
+// Skips the test for the reason given, if any; where the machine is known
+// to confine (PREPROCESSORE_REQUIRE_CONFINEMENT), a skip would hide a lost
+// test, so it fails.
+#define SKIP_UNLESS_CONFINABLE(reason)                                            \
+    do {                                                                          \
+        const std::string why = reason;                                           \
+        if (!why.empty()) {                                                       \
+            if (std::getenv("PREPROCESSORE_REQUIRE_CONFINEMENT")) FAIL() << why;  \
+            GTEST_SKIP() << why;                                                  \
+        }                                                                         \
+    } while (false)
