@@ -186,8 +186,9 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
     SKIP_UNLESS_CONFINABLE(why_filters_are_missing());
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(terminal, 0);
+    // Non-blocking, so that a read let through fails the test, not hangs it.
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
     const int output = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     char typed = 'x';
     // The first descriptor beyond the streams, as a parent may leave one.
