@@ -8,7 +8,8 @@
 # LC_ALL=C tr a-z A-Z, and a row outside its bounds fails the script. The
 # lower bound, on processors without a vector unit, shows that they run the
 # word form and not vector code, which qemu-i386 runs on a Pentium III
-# without complaint. The upper bounds: 0.8 with a vector unit; without one,
+# without complaint; and on x86-64 with AVX but not AVX2, that it runs SSE2
+# code, not AVX2 code taken for AVX. The upper bounds: 0.8 with a vector unit; without one,
 # 2.0 on 64-bit processors (2.5 on s390x, whose word loop is longer), 3.5 on
 # 32-bit ones and 5.0 on i386, which has the fewest registers.
 #
@@ -70,6 +71,7 @@ while read -r arch triple qemu cpu least most; do
 done <<'EOF'
 amd64 x86_64-linux-gnu x86_64 max 0 0.8
 amd64 x86_64-linux-gnu x86_64 Nehalem 0 0.8
+amd64 x86_64-linux-gnu x86_64 SandyBridge 0.4 0.8
 arm64 aarch64-linux-gnu aarch64 max 0 0.8
 ppc64el powerpc64le-linux-gnu ppc64le default 0 0.8
 armhf arm-linux-gnueabihf arm cortex-a15 0 0.8
@@ -77,6 +79,7 @@ armhf arm-linux-gnueabihf arm cortex-r5f 1.0 3.5
 i386 i686-linux-gnu i386 max 0 0.8
 i386 i686-linux-gnu i386 pentium3 1.0 5.0
 s390x s390x-linux-gnu s390x default 0 0.8
+s390x s390x-linux-gnu s390x qemu,vxeh=off 0 0.8
 s390x s390x-linux-gnu s390x qemu,vx=off,vxeh=off 1.0 2.5
 riscv64 riscv64-linux-gnu riscv64 default 1.0 2.0
 mips64el mips64el-linux-gnuabi64 mips64el MIPS64R2-generic 1.0 2.0

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,7 @@ using namespace std::chrono_literals;
 struct Scratch {
     std::string dir, input, output, trace;
     std::vector<int> fds;
+    std::vector<std::string> mounts;  // unmounted, then removed, after the files
 
     Scratch() {
         std::string name = scratch_parent + "/fault-XXXXXX";
@@ -43,7 +46,22 @@ struct Scratch {
     ~Scratch() {
         for (int fd : fds) close(fd);
         for (const std::string& path : {input, output, trace}) unlink(path.c_str());
+        for (const std::string& mount : mounts) {
+            umount2(mount.c_str(), MNT_DETACH);
+            rmdir(mount.c_str());
+        }
         rmdir(dir.c_str());
+    }
+    // A fresh tmpfs at DIR/NAME, or false where mounting is not allowed.
+    bool mount_tmpfs(const std::string& name) {
+        const std::string at = dir + "/" + name;
+        if (mkdir(at.c_str(), 0700) != 0) throw std::runtime_error("mkdir " + at);
+        if (mount("preprocessore-test", at.c_str(), "tmpfs", 0, "size=16m") != 0) {
+            rmdir(at.c_str());
+            return false;
+        }
+        mounts.push_back(at);
+        return true;
     }
     int open(const std::string& path, int flags) {
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
@@ -190,6 +208,26 @@ void direct_output(Launch& launch, Scratch& scratch) {
 void appending(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY | O_APPEND); }
 void one_open_file(Launch& l, Scratch& s) { l.in = l.out = Stream::from(output_holding_input(l, s, O_RDWR)); }
 void in_place(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY); }
+
+// A program that reads back what it writes would loop for ever on a pipe:
+// some bytes wait in it, and the run has seconds of processor time.
+void bytes_waiting(Launch& launch, int fd) {
+    if (write(fd, "loop\n", 5) != 5) throw std::runtime_error("write");
+    launch.in_child = [] {
+        const rlimit seconds{5, 5};
+        setrlimit(RLIMIT_CPU, &seconds);
+    };
+}
+
+// Both ends of one pipe: standard input its reading end, output its writing end.
+void one_pipe(Launch& l, Scratch& s) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    s.fds.insert(s.fds.end(), {ends[0], ends[1]});
+    l.in = Stream::from(ends[0]);
+    l.out = Stream::from(ends[1]);
+    bytes_waiting(l, ends[1]);
+}
 
 enum class Kept {
     nothing,
@@ -404,14 +442,17 @@ std::vector<Fault> fault_table() {
          under_strace(l, s.trace, {"-e", "trace=poll,?ppoll", "-e", "inject=poll,?ppoll:error=EINTR:when=1+2"});
      },
      0, 0, "", Kept::everything, R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
+    // A full output is waited on until it takes more, not retried at once.
     {"nonblocking_stdout_with_a_slow_reader",
      [](Launch& l, Scratch& s) {
          l.nonblocking_out = true;
          l.drain_piece = 16 * 1024;
          l.drain_pause = 1ms;
-         under_strace(l, s.trace, {"-e", "trace=write"});
+         under_strace(l, s.trace, {"-e", "trace=write,poll,?ppoll"});
      },
-     0, 0, "", Kept::everything, R"(EAGAIN \(Resource temporarily unavailable\))"},
+     0, 0, "", Kept::everything,
+     // Only a write refused with EAGAIN leads there.
+     R"(poll\(\[\{fd=1, events=POLLOUT\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
     {"stopped_and_continued",
      [](Launch& l, Scratch&) {
          l.pieces = {64 * 1024};
@@ -466,6 +507,34 @@ std::vector<Fault> fault_table() {
      },
      0, 0, "", Kept::untouched, nullptr},
     {"converting_a_file_in_place", in_place, 0, 0, "", Kept::everything, nullptr},
+    {"reading_and_writing_one_pipe", one_pipe, 1, 0, "preprocessore: input file is output file\n", Kept::nothing,
+     nullptr},
+    {"reading_and_writing_one_fifo",
+     [](Launch& l, Scratch& s) {
+         const std::string fifo = s.dir + "/fifo";
+         if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+         l.in = l.out = Stream::from(s.open(fifo, O_RDWR));
+         unlink(fifo.c_str());
+         bytes_waiting(l, l.in.fd);
+     },
+     1, 0, "preprocessore: input file is output file\n", Kept::nothing, nullptr},
+    // Inode numbers are per file system: the same one on two is two files.
+    {"appending_to_a_file_of_the_same_number_on_another_file_system",
+     [](Launch& l, Scratch& s) {
+         if (!s.mount_tmpfs("a") || !s.mount_tmpfs("b"))
+             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+         s.input = s.dir + "/a/input";
+         s.output = s.dir + "/b/output";
+         use_input(l, s, l.input);
+         write_file(s.output, "");
+         struct stat input, output;
+         if (stat(s.input.c_str(), &input) != 0 || stat(s.output.c_str(), &output) != 0 ||
+             input.st_ino != output.st_ino)
+             GTEST_SKIP() << "this kernel numbers the two file systems' inodes apart";
+         input_from_file(l, s);
+         l.out = Stream::from(s.open(s.output, O_WRONLY | O_APPEND));
+     },
+     0, 0, "", Kept::everything, nullptr},
     {"appending_to_another_file_of_its_directory",
      [](Launch& l, Scratch& s) {
          input_from_file(l, s);

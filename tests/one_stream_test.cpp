@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/loop.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -16,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "child_process.h"
+#include "loop_device.h"
 #include "mapping.h"
 
 namespace {
@@ -80,54 +81,50 @@ TEST(OneStream, ATerminalIsConverted) {
     close(controller);
 }
 
-// A loop device over a file of mixed text, which the kernel detaches once its
-// last descriptor is closed, so that a failing test leaves none behind.
+// A loop device over a file of mixed text; a test that maps the file from
+// an offset, or adds a partition, says so before SetUp.
 class BlockDevice : public testing::Test {
 protected:
     static constexpr std::size_t size = 1 << 20;
     std::string backing = scratch_parent + "/loop-backing-XXXXXX", device;
     int backing_fd = -1, device_fd = -1;
     const std::string contents = mixed_text(size, 11);
+    off_t offset = 0;
+    bool partitions = false;
+    std::unique_ptr<LoopDevice> loop;
 
     void SetUp() override {
         backing_fd = mkostemp(backing.data(), O_CLOEXEC);
         ASSERT_GE(backing_fd, 0);
         ASSERT_EQ(pwrite(backing_fd, contents.data(), size, 0), static_cast<ssize_t>(size));
-        const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        if (control < 0) GTEST_SKIP() << "no loop devices here: /dev/loop-control: " << std::strerror(errno);
-        // Another process may take the free device first: ask again.
-        for (int attempt = 0; attempt < 10 && device_fd < 0; ++attempt) {
-            const int number = ioctl(control, LOOP_CTL_GET_FREE);
-            if (number < 0) break;
-            device = "/dev/loop" + std::to_string(number);
-            device_fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
-            if (device_fd < 0) continue;
-            loop_config config{};
-            config.fd = static_cast<__u32>(backing_fd);
-            config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
-            if (ioctl(device_fd, LOOP_CONFIGURE, &config) != 0) {
-                close(device_fd);
-                device_fd = -1;
-            }
-        }
-        const int error = errno;
-        close(control);
-        if (device_fd < 0) GTEST_SKIP() << "cannot set up a loop device: " << std::strerror(error);
+        loop = std::make_unique<LoopDevice>(backing_fd, offset, partitions);
+        if (!loop->why_not.empty()) GTEST_SKIP() << loop->why_not;
+        device = loop->path;
+        device_fd = loop->fd;
     }
     void TearDown() override {
-        if (device_fd >= 0) close(device_fd);
+        loop.reset();
         if (backing_fd >= 0) close(backing_fd);
         unlink(backing.c_str());
     }
 
-    int open_device(int flags) {
-        const int fd = open(device.c_str(), flags | O_CLOEXEC);
-        if (fd < 0) ADD_FAILURE() << "cannot open " << device << ": " << std::strerror(errno);
+    int open_node(const std::string& node, int flags) {
+        const int fd = open(node.c_str(), flags | O_CLOEXEC);
+        if (fd < 0) ADD_FAILURE() << "cannot open " << node << ": " << std::strerror(errno);
         return fd;
     }
-    std::string device_contents() {
+    int open_device(int flags) { return open_node(device, flags); }
+    // What the backing file holds, which every node's writes reach.
+    std::string backing_contents() {
         std::string now(size, '\0');
-        if (pread(device_fd, now.data(), size, 0) != static_cast<ssize_t>(size)) ADD_FAILURE() << "short read";
+        if (fsync(device_fd) != 0 || pread(backing_fd, now.data(), size, 0) != static_cast<ssize_t>(size))
+            ADD_FAILURE() << "cannot read the backing file back";
+        return now;
+    }
+    std::string device_contents() {
+        std::string now(size - static_cast<std::size_t>(offset), '\0');
+        if (pread(device_fd, now.data(), now.size(), 0) != static_cast<ssize_t>(now.size()))
+            ADD_FAILURE() << "short read";
         return now;
     }
     // The program would read back what it writes: it refuses, and the
@@ -135,7 +132,15 @@ protected:
     void expect_refused(const Outcome& outcome) {
         EXPECT_EQ(outcome.exit_code, 1);
         EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
-        EXPECT_TRUE(device_contents() == contents) << "the device changed";
+        EXPECT_TRUE(backing_contents() == contents) << "the device changed";
+    }
+    // It converts, and exactly `from` to `to` of the backing file changed.
+    void expect_converted(const Outcome& outcome, std::size_t from, std::size_t to) {
+        EXPECT_EQ(outcome.exit_code, 0);
+        EXPECT_EQ(outcome.err, "");
+        const std::string expected =
+            contents.substr(0, from) + uppercased(contents.substr(from, to - from)) + contents.substr(to);
+        EXPECT_TRUE(backing_contents() == expected) << "not converted in place";
     }
     Outcome run_on(int in, int out) {
         Launch launch;
@@ -173,10 +178,48 @@ TEST_F(BlockDevice, ASecondNodeOfTheDeviceIsTheSameDevice) {
 }
 
 TEST_F(BlockDevice, TwoOpensAtOneOffsetConvertInPlace) {
-    const Outcome outcome = run_on(open_device(O_RDONLY), open_device(O_WRONLY));
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_TRUE(device_contents() == uppercased(contents)) << "the device is not converted";
+    expect_converted(run_on(open_device(O_RDONLY), open_device(O_WRONLY)), 0, size);
+}
+
+// Partition 1 of the device, from 256 KiB for 512 KiB.
+class PartitionedDevice : public BlockDevice {
+protected:
+    static constexpr off_t start = 256 << 10, length = 512 << 10;
+    std::string partition;
+
+    PartitionedDevice() { partitions = true; }
+    void SetUp() override {
+        BlockDevice::SetUp();
+        if (IsSkipped()) return;
+        partition = loop->add_partition(start, length);
+        if (partition.empty()) GTEST_SKIP() << loop->why_not;
+    }
+};
+
+TEST_F(PartitionedDevice, TheWholeDeviceIntoItsPartitionIsRefused) {
+    expect_refused(run_on(open_device(O_RDONLY), open_node(partition, O_WRONLY)));
+}
+
+TEST_F(PartitionedDevice, ThePartitionConvertsInPlaceThroughTheWholeDevice) {
+    const int out = open_device(O_WRONLY);
+    lseek(out, start, SEEK_SET);
+    expect_converted(run_on(open_node(partition, O_RDONLY), out), start, start + length);
+}
+
+// The loop device maps the file from 4096 bytes in.
+class OffsetDevice : public BlockDevice {
+protected:
+    OffsetDevice() { offset = 4096; }
+};
+
+TEST_F(OffsetDevice, TheFileIntoTheDeviceOverItIsRefused) {
+    expect_refused(run_on(open_node(backing, O_RDONLY), open_device(O_WRONLY)));
+}
+
+TEST_F(OffsetDevice, TheDeviceConvertsInPlaceThroughTheFile) {
+    const int out = open_node(backing, O_WRONLY);
+    lseek(out, offset, SEEK_SET);
+    expect_converted(run_on(open_device(O_RDONLY), out), 4096, size);
 }
 
 }  // namespace
