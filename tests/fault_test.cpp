@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -23,6 +25,7 @@
 
 #include "child_process.h"
 #include "confinement_probe.h"
+#include "loop_device.h"
 #include "mapping.h"
 
 namespace {
@@ -102,6 +105,15 @@ std::string why_strace_cannot_run() {
     }();
     return reason;
 }
+
+// Where strace is known to work, a skip would hide a lost test.
+#define SKIP_WITHOUT_STRACE()                                                              \
+    do {                                                                                   \
+        if (!why_strace_cannot_run().empty()) {                                            \
+            if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run(); \
+            GTEST_SKIP() << why_strace_cannot_run();                                       \
+        }                                                                                  \
+    } while (false)
 
 // The program may run under qemu-user, which runs neither Landlock nor
 // seccomp filters for it, where the tests do not.
@@ -598,11 +610,7 @@ class Faults : public testing::TestWithParam<Fault> {};
 TEST_P(Faults, EndAsTheyShould) {
     const Fault& fault = GetParam();
     if (fault.needs_confinement) SKIP_UNLESS_CONFINABLE(why_the_program_cannot_be_confined());
-    if (fault.trace_shows && !why_strace_cannot_run().empty()) {
-        // Where strace is known to work, a skip would hide a lost test.
-        if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run();
-        GTEST_SKIP() << why_strace_cannot_run();
-    }
+    if (fault.trace_shows) SKIP_WITHOUT_STRACE();
     Scratch scratch;
     Launch launch;
     use_input(launch, scratch, mixed_text(4 << 20, 7));
@@ -637,5 +645,106 @@ TEST_P(Faults, EndAsTheyShould) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(fault_table()),
                          [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The guard with each system call it makes refused at its first, second ...
+// sixth call, in each way one file or device can be both streams: whatever
+// is refused, the run either converts exactly, or refuses and leaves the
+// file as it was.
+struct Refusal {
+    std::string scenario;
+    void (*make)(Launch&, Scratch&, std::unique_ptr<LoopDevice>&);
+    const char* call;  // in strace's terms
+    int when;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.scenario; }
+
+// A loop device over the output file, which holds the input, opened for
+// both streams with `out` seeked to `ahead`.
+void on_a_loop_device(Launch& l, Scratch& s, std::unique_ptr<LoopDevice>& loop, off_t ahead) {
+    const int backing = output_holding_input(l, s, O_RDWR);
+    loop = std::make_unique<LoopDevice>(backing);
+    if (!loop->why_not.empty()) GTEST_SKIP() << loop->why_not;
+    l.in = Stream::from(s.open(loop->path, O_RDONLY));
+    l.out = Stream::from(s.open(loop->path, O_WRONLY));
+    lseek(l.out.fd, ahead, SEEK_SET);
+}
+
+std::vector<Refusal> refusal_table() {
+    const struct {
+        const char* name;
+        void (*make)(Launch&, Scratch&, std::unique_ptr<LoopDevice>&);
+    } scenarios[] = {
+        {"in_place", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) { in_place(l, s); }},
+        {"one_open_file", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) { one_open_file(l, s); }},
+        {"appending", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) { appending(l, s); }},
+        {"output_ahead",
+         [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) {
+             in_place(l, s);
+             lseek(l.out.fd, 4096, SEEK_SET);
+         }},
+        {"device_in_place", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>& d) { on_a_loop_device(l, s, d, 0); }},
+        {"device_output_ahead",
+         [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>& d) { on_a_loop_device(l, s, d, 4096); }},
+    };
+    const struct {
+        const char* name;
+        const char* calls;
+    } calls[] = {{"fstat", "%fstat"}, {"lseek", "lseek,?_llseek"}, {"fcntl", "fcntl,?fcntl64"},
+                 {"ioctl", "ioctl"},  {"kcmp", "kcmp"}};
+    std::vector<Refusal> table;
+    for (const auto& scenario : scenarios) {
+        for (const auto& call : calls) {
+            for (int when = 1; when <= 6; ++when) {
+                table.push_back({std::string(scenario.name) + "_" + call.name + "_refused_at_call_" + std::to_string(when),
+                                 scenario.make, call.calls, when});
+            }
+        }
+    }
+    return table;
+}
+
+class GuardRefusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(GuardRefusals, NeverCostData) {
+    const Refusal& refusal = GetParam();
+    if (program_command.size() > 1)
+        GTEST_SKIP() << "the guard's calls are the emulator's under " << program_command.front()
+                     << ": native runs cover them";
+    SKIP_WITHOUT_STRACE();
+    Scratch scratch;
+    Launch launch;
+    launch.input = mixed_text(64 << 10, 17);
+    std::unique_ptr<LoopDevice> loop;
+    refusal.make(launch, scratch, loop);
+    if (IsSkipped()) return;
+    const std::string injection = std::string("inject=") + refusal.call + ":error=EPERM:when=" +
+                                  std::to_string(refusal.when);
+    std::vector<std::string> options = {"-e", std::string("trace=") + refusal.call, "-e", injection};
+    // strace cannot follow kcmp's descriptors to a path.
+    if (std::string(refusal.call) != "kcmp")
+        options.insert(options.begin(), {"-P", loop ? loop->path : scratch.output});
+    under_strace(launch, scratch.trace, options);
+    const Outcome outcome = run(launch);
+
+    if (loop) fsync(loop->fd);
+    const std::string now = read_file(scratch.output);
+    if (outcome.exit_code == 0) {
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(now == uppercased(launch.input)) << "converted, but not exactly";
+    } else {
+        EXPECT_EQ(outcome.exit_code, 1);
+        EXPECT_TRUE(outcome.err.starts_with("preprocessore: ")) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_TRUE(now == launch.input) << "refused, but the file changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GuardRefusals, testing::ValuesIn(refusal_table()),
+                         [](const auto& test) { return test.param.scenario; });
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -179,6 +181,28 @@ TEST_F(BlockDevice, ASecondNodeOfTheDeviceIsTheSameDevice) {
 
 TEST_F(BlockDevice, TwoOpensAtOneOffsetConvertInPlace) {
     expect_converted(run_on(open_device(O_RDONLY), open_device(O_WRONLY)), 0, size);
+}
+
+// Without sysfs the guard cannot tell whether the device is a partition
+// of something else: it refuses.
+TEST_F(BlockDevice, WithoutSysfsItCannotTell) {
+    Launch launch;
+    launch.in = Stream::from(open_device(O_RDONLY));
+    launch.out = Stream::from(open_device(O_WRONLY));
+    // An empty /sys, in a mount namespace of the program's own.
+    launch.in_child = [] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("empty", "/sys", "tmpfs", 0, nullptr) != 0)
+            _exit(125);
+    };
+    const Outcome outcome = run(launch);
+    close(launch.in.fd);
+    close(launch.out.fd);
+    if (outcome.exit_code == 125) GTEST_SKIP() << "cannot hide /sys from the program here";
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err,
+              "preprocessore: cannot tell whether the input file is the output file: No such file or directory\n");
+    EXPECT_TRUE(backing_contents() == contents) << "the device changed";
 }
 
 // Partition 1 of the device, from 256 KiB for 512 KiB.
