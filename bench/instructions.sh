@@ -71,7 +71,7 @@ while read -r arch triple qemu cpu least most; do
 done <<'EOF'
 amd64 x86_64-linux-gnu x86_64 max 0 0.8
 amd64 x86_64-linux-gnu x86_64 Nehalem 0 0.8
-amd64 x86_64-linux-gnu x86_64 SandyBridge 0.4 0.8
+amd64 x86_64-linux-gnu x86_64 SandyBridge,x2apic=off,tsc-deadline=off 0.4 0.8
 arm64 aarch64-linux-gnu aarch64 max 0 0.8
 ppc64el powerpc64le-linux-gnu ppc64le default 0 0.8
 armhf arm-linux-gnueabihf arm cortex-a15 0 0.8
