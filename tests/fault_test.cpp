@@ -257,6 +257,7 @@ struct Fault {
     Kept kept;
     const char* trace_shows;  // a pattern strace's log must match, if strace makes the fault
     bool needs_confinement = false;
+    std::function<void(const Scratch&)> afterwards = nullptr;  // further checks, if any
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
@@ -519,6 +520,30 @@ std::vector<Fault> fault_table() {
      },
      0, 0, "", Kept::untouched, nullptr},
     {"converting_a_file_in_place", in_place, 0, 0, "", Kept::everything, nullptr},
+    // In place, a block that needs no change is passed over, not written.
+    {"converting_uppercase_text_in_place",
+     [](Launch& l, Scratch& s) {
+         l.input = uppercased(l.input);
+         in_place(l, s);
+         under_strace(l, s.trace, {"-P", s.output, "-e", "trace=lseek,?_llseek"});
+     },
+     0, 0, "", Kept::everything, R"((lseek\(1, 131072|_llseek\(1, 0, \[262144\]), SEEK_CUR\))"},
+    {"converting_a_sparse_file_in_place_keeps_its_holes",
+     [](Launch& l, Scratch& s) {
+         l.input = "head" + std::string((64 << 20) - 8, '\0') + "tail";
+         const int fd = s.open(s.output, O_WRONLY | O_CREAT | O_TRUNC);
+         if (pwrite(fd, "head", 4, 0) != 4 || pwrite(fd, "tail", 4, (64 << 20) - 4) != 4)
+             throw std::runtime_error("pwrite");
+         l.in = Stream::from(s.open(s.output, O_RDONLY));
+         l.out = Stream::from(s.open(s.output, O_WRONLY));
+     },
+     0, 0, "", Kept::everything, nullptr, false,
+     [](const Scratch& s) {
+         struct stat status;
+         ASSERT_EQ(stat(s.output.c_str(), &status), 0);
+         // Two blocks written back at most; 64 MiB of zeros would be 131072.
+         EXPECT_LE(status.st_blocks, 1024) << "the holes were written out";
+     }},
     {"reading_and_writing_one_pipe", one_pipe, 1, 0, "preprocessore: input file is output file\n", Kept::nothing,
      nullptr},
     {"reading_and_writing_one_fifo",
@@ -636,6 +661,7 @@ TEST_P(Faults, EndAsTheyShould) {
         case Kept::everything: EXPECT_TRUE(output == expected) << "output differs"; break;
         case Kept::untouched: EXPECT_TRUE(output == launch.input) << "the file changed"; break;
     }
+    if (fault.afterwards) fault.afterwards(scratch);
     if (fault.trace_shows) {
         const std::string trace = read_file(scratch.trace);
         EXPECT_TRUE(std::regex_search(trace, std::regex(fault.trace_shows)))

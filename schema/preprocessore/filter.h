@@ -5,9 +5,10 @@
 struct streams {
     int in, out;
     bool whole_blocks;  // output opened O_DIRECT, which takes whole blocks only
+    bool in_place;      // writing the bytes where they were read
 };
 
-streams prepare_streams(int in, int out) noexcept;
+streams prepare_streams(int in, int out, bool in_place) noexcept;
 
 // Copies `in` to `out` block by block with a-z turned into A-Z. Returns the
 // exit status: 0 at the end of the input, 1 after a read or a write error,

@@ -9,13 +9,15 @@
 // Arguments and environment are ignored, and the locale is never set, so the
 // conversion is the same wherever the program runs.
 int main() {
-    switch (feeds_itself(STDIN_FILENO, STDOUT_FILENO)) {
-        case feeding::apart: break;
+    const feeding feed = feeds_itself(STDIN_FILENO, STDOUT_FILENO);
+    switch (feed) {
+        case feeding::apart:
+        case feeding::in_place: break;
         case feeding::itself: return complain("input file is output file");
         case feeding::unknown:
             return complain("cannot tell whether the input file is the output file", errno);
     }
-    const streams copy = prepare_streams(STDIN_FILENO, STDOUT_FILENO);
+    const streams copy = prepare_streams(STDIN_FILENO, STDOUT_FILENO, feed == feeding::in_place);
 #if PREPROCESSORE_SANDBOX
     // After the start-up checks, before the first byte is read: from here
     // on, the program needs nothing but its open descriptors.

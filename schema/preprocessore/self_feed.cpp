@@ -129,7 +129,7 @@ feeding one_open_file(int in, int out, off_t at) noexcept {
     const pid_t self = getpid();
     const long order = syscall(SYS_kcmp, self, self, KCMP_FILE, in, out);
     if (order == 0) return feeding::itself;
-    if (order > 0) return feeding::apart;
+    if (order > 0) return feeding::in_place;
     // Refused (a container's default seccomp profile refuses it without
     // CAP_SYS_PTRACE) or missing: move the output's offset by one, see
     // whether the input's moves with it, and put it back before anything is
@@ -140,7 +140,7 @@ feeding one_open_file(int in, int out, off_t at) noexcept {
     if (lseek(out, at, SEEK_SET) < 0) return feeding::unknown;
     errno = error;
     if (input_at < 0) return feeding::unknown;
-    return input_at == at ? feeding::apart : feeding::itself;
+    return input_at == at ? feeding::in_place : feeding::itself;
 }
 
 bool is_storage(const struct stat& status) noexcept { return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode); }
@@ -188,6 +188,6 @@ feeding feeds_itself(int in, int out) noexcept {
     const bool one_thing = S_ISREG(input.st_mode) ? S_ISREG(output.st_mode) && input.st_dev == output.st_dev &&
                                                         input.st_ino == output.st_ino
                                                   : S_ISBLK(output.st_mode) && input.st_rdev == output.st_rdev;
-    if (!one_thing) return feeding::apart;
+    if (!one_thing) return feeding::in_place;
     return one_open_file(in, out, read_from);
 }

@@ -5,11 +5,13 @@
 // (through a loop device over the file, a partition of the device, or
 // both), input remains, and the output lands on bytes not yet read, because
 // `out` appends, or writes ahead of `in`, or is the same open file
-// (`<> f >&0`). Two opens at one place (`< f 1<> f`) convert the file in
-// place, since writing never overtakes reading, and are apart.
+// (`<> f >&0`).
 enum class feeding {
     apart,
     itself,
+    // Two open files at one place (`< f 1<> f`): the copy converts the bytes
+    // where they lie, since writing never overtakes reading.
+    in_place,
     // A system call or sysfs attribute the answer needs failed, errno says
     // how: better to refuse than to risk the file.
     unknown,

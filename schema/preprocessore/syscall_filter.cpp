@@ -72,6 +72,11 @@ constexpr on_descriptors stream_calls[] = {
     {SYS_read, {STDIN_FILENO}},
     {SYS_write, {STDOUT_FILENO, STDERR_FILENO}},
     {SYS_close, {STDOUT_FILENO}},
+    // In place, past a block that needs no writing.
+    {SYS_lseek, {STDOUT_FILENO}},
+#ifdef SYS__llseek
+    {SYS__llseek, {STDOUT_FILENO}},
+#endif
 };
 
 // ENOSYS, as from a kernel without the call: the C library then falls back
