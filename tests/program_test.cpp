@@ -38,10 +38,11 @@ const Case cases[] = {
     {"megabyte_without_newline", std::string(1 << 20, 'x'), std::string(1 << 20, 'X')},
 };
 
-// A clean run: status 0, nothing on standard error, the expected bytes out.
-void expect_success(const Outcome& outcome, const std::string& expected) {
+// A clean run: status 0, the expected bytes out, and nothing on standard
+// error but `diagnostic`.
+void expect_success(const Outcome& outcome, const std::string& expected, const std::string& diagnostic = "") {
     EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, diagnostic);
     EXPECT_TRUE(outcome.out == expected) << "output differs";
 }
 
@@ -89,6 +90,10 @@ struct Setting {
     std::vector<std::string> locales;  // that the environment names
 };
 
+// Arguments change neither output nor status; one line says they are ignored.
+const std::string arguments_ignored = "preprocessore: version " + project_version +
+                                      ": arguments are ignored; it reads standard input only (see preprocessore(1))\n";
+
 void PrintTo(const Setting& setting, std::ostream* os) { *os << setting.name; }
 
 class Settings : public testing::TestWithParam<Setting> {};
@@ -107,12 +112,16 @@ TEST_P(Settings, MakeNoDifference) {
     r.environment = GetParam().environment;
     r.input = every_byte_value() + "istanbul \xc4\xb1\n";
     const Outcome outcome = run(r);
-    expect_success(outcome, uppercased(r.input));
+    expect_success(outcome, uppercased(r.input), GetParam().arguments.empty() ? "" : arguments_ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ArgumentsAndLocales, Settings,
     testing::Values(Setting{"arguments", {"-n", "--help", "a-z", "%s%n"}, {}, {}},
+                    Setting{"a_file_name", {"schema.txt"}, {}, {}},
+                    Setting{"help", {"--help"}, {}, {}},
+                    Setting{"version", {"--version"}, {}, {}},
+                    Setting{"an_empty_argument", {""}, {}, {}},
                     Setting{"turkish", {}, {"LC_ALL=tr_TR.UTF-8"}, {"tr_TR.UTF-8"}},
                     Setting{"latin1", {}, {"LANG=de_DE.ISO-8859-1", "LC_CTYPE=de_DE.ISO-8859-1"},
                             {"de_DE.ISO-8859-1"}},

@@ -6,14 +6,17 @@
 
 #include "fdio.h"
 
-int complain(const char* what) noexcept {
+void notify(const char* what) noexcept {
     char line[256];
     const int length = std::snprintf(line, sizeof line, "preprocessore: %s\n", what);
     if (length > 0) {
         const auto size = static_cast<std::size_t>(length);
-        // The status tells the failure even when standard error cannot.
         (void)write_all(STDERR_FILENO, line, size < sizeof line ? size : sizeof line - 1);
     }
+}
+
+int complain(const char* what) noexcept {
+    notify(what);
     return 1;
 }
 

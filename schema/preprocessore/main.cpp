@@ -7,8 +7,13 @@
 #include "self_feed.h"
 
 // Arguments and environment are ignored, and the locale is never set, so the
-// conversion is the same wherever the program runs.
-int main() {
+// conversion is the same wherever the program runs. A driver may pass every
+// pass the same arguments, so they change neither the output nor the status;
+// a user who passes a file name is told, rather than left waiting.
+int main(int argc, char**) {
+    if (argc > 1)
+        notify("version " PREPROCESSORE_VERSION ": arguments are ignored; it reads standard input only"
+               " (see preprocessore(1))");
     const feeding feed = feeds_itself(STDIN_FILENO, STDOUT_FILENO);
     switch (feed) {
         case feeding::apart:
