@@ -2,13 +2,12 @@
 # packages do not depend on the builder: every file and directory readable
 # by all and writable by its owner alone, whatever the umask (executables
 # keep their execute bits); every time stamp the release's; the compiler's
-# .comment note stripped from the program, as lintian asks. The portable
-# tarball also carries the licence, which a Debian package keeps in its
-# copyright file alone.
+# .comment note stripped from the program, as lintian asks. The RPM also
+# carries the licence where RPM keeps licences, marked %license; a Debian
+# package keeps it in its copyright file.
 set(staging ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
-if(CPACK_GENERATOR STREQUAL "TGZ")
-    file(GLOB docdir LIST_DIRECTORIES true "${staging}/*/share/doc/preprocessore" "${staging}/share/doc/preprocessore")
-    file(COPY ${CPACK_PREPROCESSORE_LICENSE} DESTINATION ${docdir})
+if(CPACK_GENERATOR STREQUAL "RPM")
+    file(COPY ${CPACK_PREPROCESSORE_LICENSE} DESTINATION ${staging}/usr/share/licenses/preprocessore)
 endif()
 file(GLOB_RECURSE programs "${staging}/*")
 list(FILTER programs INCLUDE REGEX "/bin/preprocessore$")
