@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Guest instructions a byte of the whole program on each processor Debian
-# builds for, under qemu-user, on an 8 MiB mixed-case text, counted by the
-# project's own qemu plugin (bench/count_instructions.cpp); beside it, the
-# same count for the reference form, a plain byte loop (bench/run_form).
-# Each is built as Debian builds it: build type None, that architecture's
-# dpkg-buildflags, linked dynamically. Every output is compared with
-# LC_ALL=C tr a-z A-Z, and a row outside its bounds fails the script. The
-# lower bound, on processors without a vector unit, shows that they run the
-# word form and not vector code, which qemu-i386 runs on a Pentium III
-# without complaint; and on x86-64 with AVX but not AVX2, that it runs SSE2
-# code, not AVX2 code taken for AVX. The upper bounds: 0.8 with a vector unit; without one,
-# 2.0 on 64-bit processors (2.5 on s390x, whose word loop is longer), 3.5 on
-# 32-bit ones and 5.0 on i386, which has the fewest registers.
+# Guest instructions a byte of the whole program on each processor model of
+# cmake/processors.txt, under qemu-user, on an 8 MiB mixed-case text,
+# counted by the project's own qemu plugin (bench/count_instructions.cpp);
+# beside it, the same count for the reference form, a plain byte loop
+# (bench/run_form). Each is built as Debian builds it: build type None, that
+# architecture's dpkg-buildflags, linked dynamically. Every output is
+# compared with LC_ALL=C tr a-z A-Z, and a row outside the bounds the list
+# gives fails the script. The lower bound, on processors without a vector
+# unit, shows that they run the word form and not vector code, which
+# qemu-i386 runs on a Pentium III without complaint; and on x86-64 with AVX
+# but not AVX2, that it runs SSE2 code, not AVX2 code taken for AVX. The
+# upper bounds: 0.8 with a vector unit; without one, 2.0 on 64-bit
+# processors (2.5 on s390x, whose word loop is longer), 3.5 on 32-bit ones
+# and 5.0 on i386, which has the fewest registers.
 #
 # Emulation counts instructions, not time: the figures compare forms and
 # processors, not speeds.
@@ -60,7 +61,7 @@ echo
 echo "| architecture | qemu CPU | preprocessore | reference form | bounds |"
 echo "|---|---|---|---|---|"
 outside=0
-while read -r arch triple qemu cpu least most; do
+while read -r arch triple qemu cpu least most <&3; do
     build "$arch" "$triple"
     dir=$work/$arch
     program=$(count "$qemu" "$triple" "$cpu" "$dir/preprocessore")
@@ -68,23 +69,7 @@ while read -r arch triple qemu cpu least most; do
     echo "| $arch | $cpu | $program | $reference | $least to $most |"
     awk -v got="$program" -v least="$least" -v most="$most" 'BEGIN { exit !(got < least || got > most) }' &&
         outside=1
-done <<'EOF'
-amd64 x86_64-linux-gnu x86_64 max 0 0.8
-amd64 x86_64-linux-gnu x86_64 Nehalem 0 0.8
-amd64 x86_64-linux-gnu x86_64 SandyBridge,x2apic=off,tsc-deadline=off 0.4 0.8
-arm64 aarch64-linux-gnu aarch64 max 0 0.8
-ppc64el powerpc64le-linux-gnu ppc64le default 0 0.8
-armhf arm-linux-gnueabihf arm cortex-a15 0 0.8
-armhf arm-linux-gnueabihf arm cortex-r5f 1.0 3.5
-i386 i686-linux-gnu i386 max 0 0.8
-i386 i686-linux-gnu i386 pentium3 1.0 5.0
-s390x s390x-linux-gnu s390x default 0 0.8
-s390x s390x-linux-gnu s390x qemu,vxeh=off 0 0.8
-s390x s390x-linux-gnu s390x qemu,vx=off,vxeh=off 1.0 2.5
-riscv64 riscv64-linux-gnu riscv64 default 1.0 2.0
-mips64el mips64el-linux-gnuabi64 mips64el MIPS64R2-generic 1.0 2.0
-armel arm-linux-gnueabi arm default 1.0 3.5
-EOF
+done 3< <(grep -v -e '^#' -e '^$' cmake/processors.txt | awk '{ print $2, $4, $5, $6, $7, $8 }')
 if ((outside)); then
     echo "instructions.sh: a processor's instructions a byte are outside their bounds" >&2
     exit 1
