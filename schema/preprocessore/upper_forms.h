@@ -25,7 +25,6 @@ struct named_form {
 inline bool runs_everywhere() noexcept { return true; }
 
 // Every form this build holds, from words, which runs everywhere, to the
-// widest. Each processor family's file says which forms it has and how it
-// tells whether the processor runs each: upper_x86.cpp, upper_arm.cpp,
-// upper_s390x.cpp, and upper_other.cpp for the rest.
+// widest; upper_forms.cpp says which each processor family has, and how it
+// tells whether the processor runs each.
 std::span<const named_form> upper_forms() noexcept;
