@@ -18,6 +18,8 @@
 #include <cstring>
 #include <string>
 
+#include "skip.h"
+
 // Why not, or nothing if it can.
 inline std::string why_landlock_is_missing() {
     if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1) return "";
@@ -54,14 +56,6 @@ inline std::string why_filters_are_missing() {
     return std::string("the kernel cannot filter system calls here (seccomp): ") + std::strerror(WEXITSTATUS(status));
 }
 
-// Skips the test for the reason given, if any; where the machine is known
-// to confine (PREPROCESSORE_REQUIRE_CONFINEMENT), a skip would hide a lost
-// test, so it fails.
-#define SKIP_UNLESS_CONFINABLE(reason)                                            \
-    do {                                                                          \
-        const std::string why = reason;                                           \
-        if (!why.empty()) {                                                       \
-            if (std::getenv("PREPROCESSORE_REQUIRE_CONFINEMENT")) FAIL() << why;  \
-            GTEST_SKIP() << why;                                                  \
-        }                                                                         \
-    } while (false)
+// Confinement tests skip where the kernel cannot confine; CI, on a kernel
+// that can, sets PREPROCESSORE_REQUIRE_CONFINEMENT.
+#define SKIP_UNLESS_CONFINABLE(reason) SKIP_OR_FAIL(reason, "PREPROCESSORE_REQUIRE_CONFINEMENT")

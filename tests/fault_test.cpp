@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "fixtures.h"
 #include "confinement_probe.h"
 #include "loop_device.h"
 #include "mapping.h"
@@ -106,14 +107,9 @@ std::string why_strace_cannot_run() {
     return reason;
 }
 
-// Where strace is known to work, a skip would hide a lost test.
-#define SKIP_WITHOUT_STRACE()                                                              \
-    do {                                                                                   \
-        if (!why_strace_cannot_run().empty()) {                                            \
-            if (std::getenv("PREPROCESSORE_REQUIRE_STRACE")) FAIL() << why_strace_cannot_run(); \
-            GTEST_SKIP() << why_strace_cannot_run();                                       \
-        }                                                                                  \
-    } while (false)
+// Fault tests skip where strace cannot run; CI, which installs it, sets
+// PREPROCESSORE_REQUIRE_STRACE.
+#define SKIP_WITHOUT_STRACE() SKIP_OR_FAIL(why_strace_cannot_run(), "PREPROCESSORE_REQUIRE_STRACE")
 
 // The program may run under qemu-user, which runs neither Landlock nor
 // seccomp filters for it, where the tests do not.

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "fixtures.h"
 #include "loop_device.h"
 #include "mapping.h"
 

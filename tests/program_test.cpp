@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "fixtures.h"
 #include "mapping.h"
 
 using namespace std::string_literals;

@@ -44,6 +44,10 @@ streams prepare_streams(int in, int out, bool in_place) noexcept {
 }
 
 int filter(const streams& copy) noexcept {
+    return filter_with(copy, [](char* data, std::size_t length) noexcept { strtoupper(data, length); });
+}
+
+int filter_with(const streams& copy, upper_form convert) noexcept {
     for (;;) {
         const ssize_t got = copy.whole_blocks ? read_full(copy.in, str, sizeof str)
                                               : read_some(copy.in, str, sizeof str);
@@ -51,7 +55,7 @@ int filter(const streams& copy) noexcept {
         if (got < 0) return complain("read error", errno);
         const auto length = static_cast<std::size_t>(got);
         if (copy.in_place) std::memcpy(as_read, str, length);
-        strtoupper(str, length);
+        convert(str, length);
         const bool unchanged = copy.in_place && std::memcmp(as_read, str, length) == 0;
         const bool written = unchanged ? lseek(copy.out, got, SEEK_CUR) >= 0 : write_all(copy.out, str, length);
         if (!written) return complain("write error", errno);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "upper_forms.h"
+
 // The copy's two descriptors, and what it must know of them, asked before
 // the process is confined: from then on it can only read, write and wait.
 struct streams {
@@ -14,3 +16,6 @@ streams prepare_streams(int in, int out, bool in_place) noexcept;
 // exit status: 0 at the end of the input, 1 after a read or a write error,
 // which it reports. What was written before an error stays written.
 int filter(const streams& copy) noexcept;
+
+// The same with one given form of the conversion, for the benchmarks.
+int filter_with(const streams& copy, upper_form convert) noexcept;
