@@ -38,6 +38,7 @@ struct Scratch {
     std::string dir, input, output, trace;
     std::vector<int> fds;
     std::vector<std::string> mounts;  // unmounted, then removed, after the files
+    std::unique_ptr<LoopDevice> loop;  // over the output file, where a row asks for one
 
     Scratch() {
         std::string name = scratch_parent + "/fault-XXXXXX";
@@ -49,6 +50,7 @@ struct Scratch {
     }
     ~Scratch() {
         for (int fd : fds) close(fd);
+        loop.reset();
         for (const std::string& path : {input, output, trace}) unlink(path.c_str());
         for (const std::string& mount : mounts) {
             umount2(mount.c_str(), MNT_DETACH);
@@ -217,6 +219,31 @@ void appending(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRO
 void one_open_file(Launch& l, Scratch& s) { l.in = l.out = Stream::from(output_holding_input(l, s, O_RDWR)); }
 void in_place(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRONLY); }
 
+// A loop device over the output file, which holds the input, opened for
+// both streams, with standard output seeked to `ahead`; skipped where the
+// machine has no loop devices.
+void on_a_loop_device(Launch& l, Scratch& s, off_t ahead) {
+    const int backing = output_holding_input(l, s, O_RDWR);
+    s.loop = std::make_unique<LoopDevice>(backing);
+    if (!s.loop->why_not.empty()) GTEST_SKIP() << s.loop->why_not;
+    l.in = Stream::from(s.open(s.loop->path, O_RDONLY));
+    l.out = Stream::from(s.open(s.loop->path, O_WRONLY));
+    lseek(l.out.fd, ahead, SEEK_SET);
+}
+void device_in_place(Launch& l, Scratch& s) { on_a_loop_device(l, s, 0); }
+void device_output_ahead(Launch& l, Scratch& s) { on_a_loop_device(l, s, 4096); }
+void output_ahead(Launch& l, Scratch& s) {
+    in_place(l, s);
+    lseek(l.out.fd, 4096, SEEK_SET);
+}
+
+// The output as the program left it: what a loop device holds is flushed
+// to its file first.
+std::string output_now(const Scratch& s) {
+    if (s.loop) fsync(s.loop->fd);
+    return read_file(s.output);
+}
+
 // A program that reads back what it writes would loop for ever on a pipe:
 // some bytes wait in it, and the run has seconds of processor time.
 void bytes_waiting(Launch& launch, int fd) {
@@ -244,16 +271,19 @@ enum class Kept {
     untouched,  // the output file, made to hold the input, still holds it as it was
 };
 
+// One row of the table, written with designated initializers: what a row
+// leaves out is a clean run of a small input.
 struct Fault {
     std::string name;
     std::function<void(Launch&, Scratch&)> make;
-    int exit_code;            // -1 when killed by `signal`
-    int signal;
-    std::string diagnostic;   // all of standard error, where the test can see it
-    Kept kept;
-    const char* trace_shows;  // a pattern strace's log must match, if strace makes the fault
+    int exit_code = 0;                 // -1 when killed by `signal`
+    int signal = 0;
+    std::string diagnostic = "";       // all of standard error, where the test can see it
+    Kept kept = Kept::everything;
+    const char* trace_shows = nullptr; // a pattern strace's log must match, if strace makes the fault
     bool needs_confinement = false;
     std::function<void(const Scratch&)> afterwards = nullptr;  // further checks, if any
+    std::size_t input_size = 64 << 10; // of the mixed text fed, unless the row gives its own
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) { *os << fault.name; }
@@ -270,20 +300,20 @@ std::string proc_line(pid_t pid, const char* file, const std::string& key) {
 // The program confines itself before its first read; where the kernel
 // refuses a layer, it runs as it would without that layer, silently.
 void add_confinement_rows(std::vector<Fault>& faults) {
-    faults.push_back({"confined_before_the_first_read",
-                      [](Launch& l, Scratch& s) {
+    faults.push_back({.name = "confined_before_the_first_read",
+                      .make = [](Launch& l, Scratch& s) {
                           use_input(l, s, "Name: alpha_1\n");
                           under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,prlimit64,?setrlimit,seccomp,read"});
                       },
-                      0, 0, "", Kept::everything,
+                      .trace_shows =
                       R"(landlock_restrict_self\(\d+, 0\) += 0\n(.*\n)*)"
                       R"((prlimit64\(0, |setrlimit\()RLIMIT_NOFILE, \{rlim_cur=1, rlim_max=1\}.*= 0\n(.*\n)*)"
                       R"(seccomp\(SECCOMP_SET_MODE_FILTER, 0, .*\) += 0\n(.*\n)*read\(0, )",
-                      true});
+                      .needs_confinement = true});
     // Seen by the kernel while the program waits for its first byte: no
     // privilege to gain, a filter, one descriptor.
-    faults.push_back({"confined_while_it_waits",
-                      [](Launch& l, Scratch& s) {
+    faults.push_back({.name = "confined_while_it_waits",
+                      .make = [](Launch& l, Scratch& s) {
                           int ends[2];
                           if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
                           s.fds.push_back(ends[0]);
@@ -300,7 +330,7 @@ void add_confinement_rows(std::vector<Fault>& faults) {
                               close(writer);
                           };
                       },
-                      0, 0, "", Kept::everything, nullptr, true});
+                      .needs_confinement = true});
     const struct {
         const char* name;
         const char* calls;
@@ -315,90 +345,116 @@ void add_confinement_rows(std::vector<Fault>& faults) {
         {"unfiltered_when_filters_answer_EINVAL", "seccomp", "EINVAL"},
     };
     for (const auto& refusal : refusals) {
-        faults.push_back({refusal.name,
-                          [refusal](Launch& l, Scratch& s) {
+        faults.push_back({.name = refusal.name,
+                          .make = [refusal](Launch& l, Scratch& s) {
                               under_strace(l, s.trace, {"-e", std::string("trace=") + refusal.calls, "-e",
                                                         std::string("inject=") + refusal.calls + ":error=" + refusal.error});
                           },
-                          0, 0, "", Kept::everything, "INJECTED", true});
+                          .trace_shows = "INJECTED",
+                          .needs_confinement = true});
     }
     // Refused once the ruleset is made: its descriptor is closed.
-    faults.push_back({"unconfined_when_restricting_is_refused",
-                      [](Launch& l, Scratch& s) {
+    faults.push_back({.name = "unconfined_when_restricting_is_refused",
+                      .make = [](Launch& l, Scratch& s) {
                           under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,close", "-e",
                                                     "inject=landlock_restrict_self:error=EPERM"});
                       },
-                      0, 0, "", Kept::everything,
-                      R"(landlock_restrict_self\((\d+), 0\) += -1 EPERM.*\nclose\(\1\) += 0)", true});
+                      .trace_shows = R"(landlock_restrict_self\((\d+), 0\) += -1 EPERM.*\nclose\(\1\) += 0)",
+                      .needs_confinement = true});
 }
 
 // The guard against reading back its own output, with each system call it
-// needs refused in turn: where it cannot tell, it must refuse; without kcmp
-// it still tells one open file from two.
+// needs refused: where it cannot tell, it refuses; without kcmp it still
+// tells one open file from two, on a file and on a device.
 void add_guard_rows(std::vector<Fault>& faults) {
     const std::string cannot_tell =
         "preprocessore: cannot tell whether the input file is the output file: Operation not permitted\n";
     const std::string is_output = "preprocessore: input file is output file\n";
-    const struct {
+    // Each call by its name and strace's names for it, the 32-bit calls too;
+    // "?" where this processor lacks one.
+    struct Call {
         const char* name;
+        const char* strace;
+    };
+    const Call fstat{"fstat", "%fstat"}, lseek{"lseek", "lseek,?_llseek"}, fcntl{"fcntl", "fcntl,?fcntl64"},
+        kcmp{"kcmp", "kcmp"};
+    const struct {
+        const char* scenario;
         void (*open)(Launch&, Scratch&);
-    } openings[] = {{"appending", appending}, {"one_open_file", one_open_file}, {"in_place", in_place}};
-    // strace's names, the 32-bit calls too; "?" where this processor lacks one.
-    const struct {
-        const char* name;
-        const char* calls;
-    } calls[] = {{"fstat", "%fstat"}, {"lseek", "lseek,?_llseek"}, {"fcntl", "fcntl,?fcntl64"}, {"kcmp", "kcmp"}};
-    for (const auto& opening : openings) {
-        for (const auto& call : calls) {
-            const std::string name = call.name;
-            Fault row{opening.name + ("_with_" + name + "_refused"),
-                      [opening, call, name](Launch& l, Scratch& s) {
-                          opening.open(l, s);
-                          std::vector<std::string> options = {"-e", std::string("trace=") + call.calls, "-e",
-                                                              std::string("inject=") + call.calls + ":error=EPERM"};
-                          // strace cannot follow kcmp's descriptors to a path.
-                          if (name != "kcmp") options.insert(options.begin(), {"-P", s.output});
-                          under_strace(l, s.trace, options);
-                      },
-                      1, 0, cannot_tell, Kept::untouched, "INJECTED"};
-            if (name == "kcmp") {
-                row.diagnostic = is_output;
-                // Appending is found before kcmp is asked.
-                if (opening.open == appending) row.trace_shows = nullptr;
-                if (opening.open == in_place) {
-                    row.exit_code = 0;
-                    row.diagnostic = "";
-                    row.kept = Kept::everything;
-                }
-            }
-            faults.push_back(row);
-        }
+        Call call;
+        int exit_code;
+        std::string diagnostic;
+        Kept kept;
+    } rows[] = {
+        {"appending", appending, fstat, 1, cannot_tell, Kept::untouched},
+        {"appending", appending, lseek, 1, cannot_tell, Kept::untouched},
+        {"appending", appending, fcntl, 1, cannot_tell, Kept::untouched},
+        {"one_open_file", one_open_file, fstat, 1, cannot_tell, Kept::untouched},
+        {"one_open_file", one_open_file, lseek, 1, cannot_tell, Kept::untouched},
+        {"one_open_file", one_open_file, fcntl, 1, cannot_tell, Kept::untouched},
+        {"one_open_file", one_open_file, kcmp, 1, is_output, Kept::untouched},
+        {"in_place", in_place, fstat, 1, cannot_tell, Kept::untouched},
+        {"in_place", in_place, lseek, 1, cannot_tell, Kept::untouched},
+        {"in_place", in_place, fcntl, 1, cannot_tell, Kept::untouched},
+        {"in_place", in_place, kcmp, 0, "", Kept::everything},
+        {"device_in_place", device_in_place, kcmp, 0, "", Kept::everything},
+    };
+    for (const auto& row : rows) {
+        faults.push_back({.name = std::string(row.scenario) + "_with_" + row.call.name + "_refused",
+                          .make =
+                              [row](Launch& l, Scratch& s) {
+                                  row.open(l, s);
+                                  const std::string call = row.call.strace;
+                                  std::vector<std::string> options = {"-e", "trace=" + call, "-e",
+                                                                      "inject=" + call + ":error=EPERM"};
+                                  // strace cannot follow kcmp's descriptors to a path.
+                                  if (call != "kcmp") options.insert(options.begin(), {"-P", s.output});
+                                  under_strace(l, s.trace, options);
+                              },
+                          .exit_code = row.exit_code,
+                          .diagnostic = row.diagnostic,
+                          .kept = row.kept,
+                          .trace_shows = "INJECTED"});
     }
 }
 
 std::vector<Fault> fault_table() {
     std::vector<Fault> faults = {
-    {"stdin_is_a_directory",
-     [](Launch& l, Scratch& s) { l.in = Stream::from(s.open(s.dir, O_RDONLY | O_DIRECTORY)); },
-     1, 0, "preprocessore: read error: Is a directory\n", Kept::nothing, nullptr},
-    {"stdin_not_open", [](Launch& l, Scratch&) { l.in = Stream::none(); },
-     1, 0, "preprocessore: read error: Bad file descriptor\n", Kept::nothing, nullptr},
-    {"stdout_is_dev_full",
-     [](Launch& l, Scratch& s) { l.out = Stream::from(s.open("/dev/full", O_WRONLY)); },
-     1, 0, "preprocessore: write error: No space left on device\n", Kept::nothing, nullptr},
-    {"stdout_not_open", [](Launch& l, Scratch&) { l.out = Stream::none(); },
-     1, 0, "preprocessore: write error: Bad file descriptor\n", Kept::nothing, nullptr},
-    {"reader_gone_with_sigpipe_ignored",
-     [](Launch& l, Scratch& s) {
+    {.name = "stdin_is_a_directory",
+     .make = [](Launch& l, Scratch& s) { l.in = Stream::from(s.open(s.dir, O_RDONLY | O_DIRECTORY)); },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: read error: Is a directory\n",
+     .kept = Kept::nothing},
+    {.name = "stdin_not_open",
+     .make = [](Launch& l, Scratch&) { l.in = Stream::none(); },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: read error: Bad file descriptor\n",
+     .kept = Kept::nothing},
+    {.name = "stdout_is_dev_full",
+     .make = [](Launch& l, Scratch& s) { l.out = Stream::from(s.open("/dev/full", O_WRONLY)); },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: No space left on device\n",
+     .kept = Kept::nothing},
+    {.name = "stdout_not_open",
+     .make = [](Launch& l, Scratch&) { l.out = Stream::none(); },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: Bad file descriptor\n",
+     .kept = Kept::nothing},
+    {.name = "reader_gone_with_sigpipe_ignored",
+     .make = [](Launch& l, Scratch& s) {
          l.out = Stream::from(s.pipe_without_reader());
          l.in_child = [] { std::signal(SIGPIPE, SIG_IGN); };
      },
-     1, 0, "preprocessore: write error: Broken pipe\n", Kept::nothing, nullptr},
-    {"reader_gone_with_sigpipe_default",
-     [](Launch& l, Scratch& s) { l.out = Stream::from(s.pipe_without_reader()); },
-     -1, SIGPIPE, "", Kept::nothing, nullptr},
-    {"file_size_limit_mid_stream",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: Broken pipe\n",
+     .kept = Kept::nothing},
+    {.name = "reader_gone_with_sigpipe_default",
+     .make = [](Launch& l, Scratch& s) { l.out = Stream::from(s.pipe_without_reader()); },
+     .exit_code = -1,
+     .signal = SIGPIPE,
+     .kept = Kept::nothing},
+    {.name = "file_size_limit_mid_stream",
+     .make = [](Launch& l, Scratch& s) {
          output_to_file(l, s);
          l.in_child = [] {
              const rlimit limit{(1 << 20) + 123, (1 << 20) + 123};
@@ -406,64 +462,83 @@ std::vector<Fault> fault_table() {
              std::signal(SIGXFSZ, SIG_IGN);
          };
      },
-     1, 0, "preprocessore: write error: File too large\n", Kept::prefix, nullptr},
-    {"read_fails_mid_stream",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: File too large\n",
+     .kept = Kept::prefix,
+     .input_size = 4 << 20},
+    {.name = "read_fails_mid_stream",
+     .make = [](Launch& l, Scratch& s) {
          input_from_file(l, s);
          inject(l, s, s.input, "read", "error=EIO:when=3");
      },
-     1, 0, "preprocessore: read error: Input/output error\n", Kept::prefix, "INJECTED"},
-    {"write_writes_nothing",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: read error: Input/output error\n",
+     .kept = Kept::prefix,
+     .trace_shows = "INJECTED",
+     .input_size = 4 << 20},
+    {.name = "write_writes_nothing",
+     .make = [](Launch& l, Scratch& s) {
          output_to_file(l, s);
          inject(l, s, s.output, "write", "retval=0:when=3");
      },
-     1, 0, "preprocessore: write error: Input/output error\n", Kept::prefix, "INJECTED"},
-    {"write_fails_mid_stream",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: Input/output error\n",
+     .kept = Kept::prefix,
+     .trace_shows = "INJECTED",
+     .input_size = 4 << 20},
+    {.name = "write_fails_mid_stream",
+     .make = [](Launch& l, Scratch& s) {
          output_to_file(l, s);
          inject(l, s, s.output, "write", "error=EIO:when=3");
      },
-     1, 0, "preprocessore: write error: Input/output error\n", Kept::prefix, "INJECTED"},
-    {"closing_stdout_fails",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: Input/output error\n",
+     .kept = Kept::prefix,
+     .trace_shows = "INJECTED",
+     .input_size = 4 << 20},
+    {.name = "closing_stdout_fails",
+     .make = [](Launch& l, Scratch& s) {
          output_to_file(l, s);
          inject(l, s, s.output, "close", "error=EIO");
      },
-     1, 0, "preprocessore: write error: Input/output error\n", Kept::everything, "INJECTED"},
-    {"reads_and_writes_interrupted",
-     [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EINTR"); },
-     0, 0, "", Kept::everything, R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
-    {"reads_and_writes_would_block",
-     [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EAGAIN"); },
-     0, 0, "", Kept::everything, R"(EAGAIN \(Resource temporarily unavailable\) \(INJECTED\))"},
-    {"nonblocking_stdin_with_a_slow_writer",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: write error: Input/output error\n",
+     .trace_shows = "INJECTED"},
+    {.name = "reads_and_writes_interrupted",
+     .make = [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EINTR"); },
+     .trace_shows = R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
+    {.name = "reads_and_writes_would_block",
+     .make = [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EAGAIN"); },
+     .trace_shows = R"(EAGAIN \(Resource temporarily unavailable\) \(INJECTED\))"},
+    {.name = "nonblocking_stdin_with_a_slow_writer",
+     .make = [](Launch& l, Scratch& s) {
          slow_nonblocking_input(l, s);
          under_strace(l, s.trace, {"-e", "trace=read,poll,?ppoll"});
      },
-     // The wait blocks: poll's -1, ppoll's NULL (where the processor has no
+     .exit_code = // The wait blocks: poll's -1, ppoll's NULL (where the processor has no
      // poll), or qemu-x86_64's 4294967 s; a timeout of 0 would spin.
-     0, 0, "", Kept::everything, R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
-    {"waiting_for_input_interrupted",
-     [](Launch& l, Scratch& s) {
+     0,
+     .trace_shows = R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
+    {.name = "waiting_for_input_interrupted",
+     .make = [](Launch& l, Scratch& s) {
          slow_nonblocking_input(l, s);
          under_strace(l, s.trace, {"-e", "trace=poll,?ppoll", "-e", "inject=poll,?ppoll:error=EINTR:when=1+2"});
      },
-     0, 0, "", Kept::everything, R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
+     .trace_shows = R"(EINTR \(Interrupted system call\) \(INJECTED\))"},
+
     // A full output is waited on until it takes more, not retried at once.
-    {"nonblocking_stdout_with_a_slow_reader",
-     [](Launch& l, Scratch& s) {
+    {.name = "nonblocking_stdout_with_a_slow_reader",
+     .make = [](Launch& l, Scratch& s) {
          l.nonblocking_out = true;
          l.drain_piece = 16 * 1024;
          l.drain_pause = 1ms;
          under_strace(l, s.trace, {"-e", "trace=write,poll,?ppoll"});
      },
-     0, 0, "", Kept::everything,
-     // Only a write refused with EAGAIN leads there.
-     R"(poll\(\[\{fd=1, events=POLLOUT\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
-    {"stopped_and_continued",
-     [](Launch& l, Scratch&) {
+     .trace_shows = // Only a write refused with EAGAIN leads there.
+     R"(poll\(\[\{fd=1, events=POLLOUT\}\], 1, (-1|NULL|\{tv_sec=[1-9]))",
+     .input_size = 4 << 20},
+    {.name = "stopped_and_continued",
+     .make = [](Launch& l, Scratch&) {
          l.pieces = {64 * 1024};
          l.pause = 1ms;
          l.meanwhile = [](pid_t pid) {
@@ -475,57 +550,68 @@ std::vector<Fault> fault_table() {
              }
          };
      },
-     0, 0, "", Kept::everything, nullptr},
-    {"failing_with_stderr_closed",
-     [](Launch& l, Scratch& s) {
+     .input_size = 4 << 20},
+    {.name = "failing_with_stderr_closed",
+     .make = [](Launch& l, Scratch& s) {
          l.out = Stream::from(s.open("/dev/full", O_WRONLY));
          l.err = Stream::none();
      },
-     1, 0, "", Kept::nothing, nullptr},
-    {"failing_with_stderr_full",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .kept = Kept::nothing},
+    {.name = "failing_with_stderr_full",
+     .make = [](Launch& l, Scratch& s) {
          l.out = Stream::from(s.open("/dev/full", O_WRONLY));
          l.err = Stream::from(s.open("/dev/full", O_WRONLY));
      },
-     1, 0, "", Kept::nothing, nullptr},
-    {"succeeding_with_stderr_closed", [](Launch& l, Scratch&) { l.err = Stream::none(); },
-     0, 0, "", Kept::everything, nullptr},
-    {"succeeding_with_stderr_full",
-     [](Launch& l, Scratch& s) { l.err = Stream::from(s.open("/dev/full", O_WRONLY)); },
-     0, 0, "", Kept::everything, nullptr},
-    {"stdout_not_open_with_nothing_to_write",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .kept = Kept::nothing},
+    {.name = "succeeding_with_stderr_closed",
+     .make = [](Launch& l, Scratch&) { l.err = Stream::none(); }},
+    {.name = "succeeding_with_stderr_full",
+     .make = [](Launch& l, Scratch& s) { l.err = Stream::from(s.open("/dev/full", O_WRONLY)); }},
+    {.name = "stdout_not_open_with_nothing_to_write",
+     .make = [](Launch& l, Scratch& s) {
          use_input(l, s, "");
          l.out = Stream::none();
-     },
-     0, 0, "", Kept::everything, nullptr},
-    {"appending_to_its_own_input", appending,
-     1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
-    {"writing_ahead_of_its_own_input",
-     [](Launch& l, Scratch& s) {
+     }},
+    {.name = "appending_to_its_own_input",
+     .make = appending,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::untouched},
+    {.name = "writing_ahead_of_its_own_input",
+     .make = [](Launch& l, Scratch& s) {
          in_place(l, s);
          lseek(l.out.fd, 1, SEEK_SET);
      },
-     1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
-    {"reading_and_writing_one_open_file", one_open_file,
-     1, 0, "preprocessore: input file is output file\n", Kept::untouched, nullptr},
-    {"appending_to_its_own_input_with_nothing_left_to_read",
-     [](Launch& l, Scratch& s) {
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::untouched},
+    {.name = "reading_and_writing_one_open_file",
+     .make = one_open_file,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::untouched},
+    {.name = "appending_to_its_own_input_with_nothing_left_to_read",
+     .make = [](Launch& l, Scratch& s) {
          appending(l, s);
          lseek(l.in.fd, 0, SEEK_END);
      },
-     0, 0, "", Kept::untouched, nullptr},
-    {"converting_a_file_in_place", in_place, 0, 0, "", Kept::everything, nullptr},
+     .kept = Kept::untouched},
+    {.name = "converting_a_file_in_place",
+     .make = in_place},
+
     // In place, a block that needs no change is passed over, not written.
-    {"converting_uppercase_text_in_place",
-     [](Launch& l, Scratch& s) {
+    {.name = "converting_uppercase_text_in_place",
+     .make = [](Launch& l, Scratch& s) {
          l.input = uppercased(l.input);
          in_place(l, s);
          under_strace(l, s.trace, {"-P", s.output, "-e", "trace=lseek,?_llseek"});
      },
-     0, 0, "", Kept::everything, R"((lseek\(1, 131072|_llseek\(1, 0, \[262144\]), SEEK_CUR\))"},
-    {"converting_a_sparse_file_in_place_keeps_its_holes",
-     [](Launch& l, Scratch& s) {
+     .trace_shows = R"((lseek\(1, 131072|_llseek\(1, 0, \[262144\]), SEEK_CUR\))",
+     .input_size = 4 << 20},
+    {.name = "converting_a_sparse_file_in_place_keeps_its_holes",
+     .make = [](Launch& l, Scratch& s) {
          l.input = "head" + std::string((64 << 20) - 8, '\0') + "tail";
          const int fd = s.open(s.output, O_WRONLY | O_CREAT | O_TRUNC);
          if (pwrite(fd, "head", 4, 0) != 4 || pwrite(fd, "tail", 4, (64 << 20) - 4) != 4)
@@ -533,27 +619,32 @@ std::vector<Fault> fault_table() {
          l.in = Stream::from(s.open(s.output, O_RDONLY));
          l.out = Stream::from(s.open(s.output, O_WRONLY));
      },
-     0, 0, "", Kept::everything, nullptr, false,
-     [](const Scratch& s) {
+     .afterwards = [](const Scratch& s) {
          struct stat status;
          ASSERT_EQ(stat(s.output.c_str(), &status), 0);
          // Two blocks written back at most; 64 MiB of zeros would be 131072.
          EXPECT_LE(status.st_blocks, 1024) << "the holes were written out";
      }},
-    {"reading_and_writing_one_pipe", one_pipe, 1, 0, "preprocessore: input file is output file\n", Kept::nothing,
-     nullptr},
-    {"reading_and_writing_one_fifo",
-     [](Launch& l, Scratch& s) {
+    {.name = "reading_and_writing_one_pipe",
+     .make = one_pipe,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+    {.name = "reading_and_writing_one_fifo",
+     .make = [](Launch& l, Scratch& s) {
          const std::string fifo = s.dir + "/fifo";
          if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
          l.in = l.out = Stream::from(s.open(fifo, O_RDWR));
          unlink(fifo.c_str());
          bytes_waiting(l, l.in.fd);
      },
-     1, 0, "preprocessore: input file is output file\n", Kept::nothing, nullptr},
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+
     // Inode numbers are per file system: the same one on two is two files.
-    {"appending_to_a_file_of_the_same_number_on_another_file_system",
-     [](Launch& l, Scratch& s) {
+    {.name = "appending_to_a_file_of_the_same_number_on_another_file_system",
+     .make = [](Launch& l, Scratch& s) {
          if (!s.mount_tmpfs("a") || !s.mount_tmpfs("b"))
              GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
          s.input = s.dir + "/a/input";
@@ -566,45 +657,46 @@ std::vector<Fault> fault_table() {
              GTEST_SKIP() << "this kernel numbers the two file systems' inodes apart";
          input_from_file(l, s);
          l.out = Stream::from(s.open(s.output, O_WRONLY | O_APPEND));
-     },
-     0, 0, "", Kept::everything, nullptr},
-    {"appending_to_another_file_of_its_directory",
-     [](Launch& l, Scratch& s) {
+     }},
+    {.name = "appending_to_another_file_of_its_directory",
+     .make = [](Launch& l, Scratch& s) {
          input_from_file(l, s);
          l.out = Stream::from(s.open(s.output, O_WRONLY | O_CREAT | O_APPEND));
-     },
-     0, 0, "", Kept::everything, nullptr},
-    {"direct_stdin_of_0_bytes", direct_input<0>, 0, 0, "", Kept::everything, nullptr},
-    {"direct_stdin_of_1_byte", direct_input<1>, 0, 0, "", Kept::everything, nullptr},
-    {"direct_stdin_of_4096_bytes", direct_input<4096>, 0, 0, "", Kept::everything, nullptr},
-    {"direct_stdin_of_131072_bytes", direct_input<131072>, 0, 0, "", Kept::everything, nullptr},
-    {"direct_stdin_of_1000000_bytes", direct_input<1000000>, 0, 0, "", Kept::everything, nullptr},
-    {"direct_stdout_in_whole_blocks",
-     [](Launch& l, Scratch& s) {
+     }},
+    {.name = "direct_stdin_of_0_bytes",
+     .make = direct_input<0>},
+    {.name = "direct_stdin_of_1_byte",
+     .make = direct_input<1>},
+    {.name = "direct_stdin_of_4096_bytes",
+     .make = direct_input<4096>},
+    {.name = "direct_stdin_of_131072_bytes",
+     .make = direct_input<131072>},
+    {.name = "direct_stdin_of_1000000_bytes",
+     .make = direct_input<1000000>},
+    {.name = "direct_stdout_in_whole_blocks",
+     .make = [](Launch& l, Scratch& s) {
          input_from_file(l, s);
          direct_output(l, s);
-     },
-     0, 0, "", Kept::everything, nullptr},
+     }},
+
     // Whole blocks in all, but not in each read: the writes must not follow
     // the reads' sizes.
-    {"direct_stdout_fed_3000_and_5192_bytes",
-     [](Launch& l, Scratch& s) {
+    {.name = "direct_stdout_fed_3000_and_5192_bytes",
+     .make = [](Launch& l, Scratch& s) {
          use_input(l, s, mixed_text(8192, 9));
          l.pieces = {3000, 5192};
          l.pause = 20ms;
          direct_output(l, s);
-     },
-     0, 0, "", Kept::everything, nullptr},
-    {"direct_stdout_fed_in_1000_byte_pieces",
-     [](Launch& l, Scratch& s) {
+     }},
+    {.name = "direct_stdout_fed_in_1000_byte_pieces",
+     .make = [](Launch& l, Scratch& s) {
          use_input(l, s, mixed_text(1 << 20, 9));
          l.pieces = {1000};
          l.pause = 1ms;
          direct_output(l, s);
-     },
-     0, 0, "", Kept::everything, nullptr},
-    {"nonblocking_stdin_under_a_descriptor_limit_of_0",
-     [](Launch& l, Scratch& s) {
+     }},
+    {.name = "nonblocking_stdin_under_a_descriptor_limit_of_0",
+     .make = [](Launch& l, Scratch& s) {
          use_input(l, s, mixed_text(1000000, 5));
          l.nonblocking_in = true;
          l.pieces = {16 * 1024};
@@ -618,8 +710,7 @@ std::vector<Fault> fault_table() {
          };
          // LeakSanitizer needs descriptors of its own at exit.
          l.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-     },
-     0, 0, "", Kept::everything, nullptr},
+     }},
     };
     add_guard_rows(faults);
     add_confinement_rows(faults);
@@ -634,7 +725,7 @@ TEST_P(Faults, EndAsTheyShould) {
     if (fault.trace_shows) SKIP_WITHOUT_STRACE();
     Scratch scratch;
     Launch launch;
-    use_input(launch, scratch, mixed_text(4 << 20, 7));
+    use_input(launch, scratch, mixed_text(fault.input_size, 7));
     fault.make(launch, scratch);
     if (IsSkipped()) return;
     const Outcome outcome = run(launch);
@@ -647,7 +738,7 @@ TEST_P(Faults, EndAsTheyShould) {
     // Output sent to /dev/full, a dead pipe or nowhere cannot be looked at.
     std::string output;
     if (launch.out.kind == Stream::Kind::captured) output = outcome.out;
-    if (std::filesystem::exists(scratch.output)) output = read_file(scratch.output);
+    if (std::filesystem::exists(scratch.output)) output = output_now(scratch);
     switch (fault.kept) {
         case Kept::nothing: EXPECT_EQ(output.size(), 0u); break;
         case Kept::prefix:
@@ -678,40 +769,24 @@ namespace {
 // file as it was.
 struct Refusal {
     std::string scenario;
-    void (*make)(Launch&, Scratch&, std::unique_ptr<LoopDevice>&);
+    void (*make)(Launch&, Scratch&);
     const char* call;  // in strace's terms
     int when;
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.scenario; }
 
-// A loop device over the output file, which holds the input, opened for
-// both streams with `out` seeked to `ahead`.
-void on_a_loop_device(Launch& l, Scratch& s, std::unique_ptr<LoopDevice>& loop, off_t ahead) {
-    const int backing = output_holding_input(l, s, O_RDWR);
-    loop = std::make_unique<LoopDevice>(backing);
-    if (!loop->why_not.empty()) GTEST_SKIP() << loop->why_not;
-    l.in = Stream::from(s.open(loop->path, O_RDONLY));
-    l.out = Stream::from(s.open(loop->path, O_WRONLY));
-    lseek(l.out.fd, ahead, SEEK_SET);
-}
-
 std::vector<Refusal> refusal_table() {
     const struct {
         const char* name;
-        void (*make)(Launch&, Scratch&, std::unique_ptr<LoopDevice>&);
+        void (*make)(Launch&, Scratch&);
     } scenarios[] = {
-        {"in_place", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) { in_place(l, s); }},
-        {"one_open_file", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) { one_open_file(l, s); }},
-        {"appending", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) { appending(l, s); }},
-        {"output_ahead",
-         [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>&) {
-             in_place(l, s);
-             lseek(l.out.fd, 4096, SEEK_SET);
-         }},
-        {"device_in_place", [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>& d) { on_a_loop_device(l, s, d, 0); }},
-        {"device_output_ahead",
-         [](Launch& l, Scratch& s, std::unique_ptr<LoopDevice>& d) { on_a_loop_device(l, s, d, 4096); }},
+        {"in_place", in_place},
+        {"one_open_file", one_open_file},
+        {"appending", appending},
+        {"output_ahead", output_ahead},
+        {"device_in_place", device_in_place},
+        {"device_output_ahead", device_output_ahead},
     };
     const struct {
         const char* name;
@@ -741,20 +816,18 @@ TEST_P(GuardRefusals, NeverCostData) {
     Scratch scratch;
     Launch launch;
     launch.input = mixed_text(64 << 10, 17);
-    std::unique_ptr<LoopDevice> loop;
-    refusal.make(launch, scratch, loop);
+    refusal.make(launch, scratch);
     if (IsSkipped()) return;
     const std::string injection = std::string("inject=") + refusal.call + ":error=EPERM:when=" +
                                   std::to_string(refusal.when);
     std::vector<std::string> options = {"-e", std::string("trace=") + refusal.call, "-e", injection};
     // strace cannot follow kcmp's descriptors to a path.
     if (std::string(refusal.call) != "kcmp")
-        options.insert(options.begin(), {"-P", loop ? loop->path : scratch.output});
+        options.insert(options.begin(), {"-P", scratch.loop ? scratch.loop->path : scratch.output});
     under_strace(launch, scratch.trace, options);
     const Outcome outcome = run(launch);
 
-    if (loop) fsync(loop->fd);
-    const std::string now = read_file(scratch.output);
+    const std::string now = output_now(scratch);
     if (outcome.exit_code == 0) {
         EXPECT_EQ(outcome.err, "");
         EXPECT_TRUE(now == uppercased(launch.input)) << "converted, but not exactly";

@@ -32,8 +32,15 @@ const Case cases[] = {
     {"nul_before_a_long_line", "a\0"s + std::string(300, 'b') + "\n",
      "A\0"s + std::string(300, 'B') + "\n"},
     {"line_of_600_letters", std::string(600, 'q') + "\n", std::string(600, 'Q') + "\n"},
+    // The bounds of the chunks an earlier, line-buffered reading had.
     {"line_of_239_bytes", std::string(239, 'z') + "\n", std::string(239, 'Z') + "\n"},
     {"line_of_240_bytes", std::string(240, 'a') + "\n", std::string(240, 'A') + "\n"},
+    // The program's own: its 128 KiB block, and the 4096 bytes its reads
+    // are aligned to.
+    {"a_block_less_a_byte", std::string(131071, 'b'), std::string(131071, 'B')},
+    {"a_block", std::string(131072, 'c'), std::string(131072, 'C')},
+    {"a_block_and_a_byte", std::string(131072, 'd') + "e", std::string(131072, 'D') + "E"},
+    {"an_aligned_page_and_a_byte", std::string(4097, 'f'), std::string(4097, 'F')},
     {"utf8_and_latin1_pass", "caf\xc3\xa9 caf\xe9\n", "CAF\xc3\xa9 CAF\xe9\n"},
     {"every_byte_value", every_byte_value(), uppercased(every_byte_value())},
     {"megabyte_without_newline", std::string(1 << 20, 'x'), std::string(1 << 20, 'X')},

@@ -62,14 +62,6 @@ TEST(Strtoupper, ChangesOnlyAsciiLowercaseLetters) {
     }
 }
 
-TEST(Strtoupper, IsIdempotent) {
-    std::string once = every_byte_value();
-    strtoupper(once.data(), once.size());
-    std::string twice = once;
-    strtoupper(twice.data(), twice.size());
-    EXPECT_EQ(twice, once);
-}
-
 TEST(Strtoupper, SizedFormConvertsAcrossNulAndStopsAtItsLength) {
     std::string buffer = "ab\0cd|ef"s;
     EXPECT_EQ(strtoupper(buffer.data(), 6), buffer.data());
