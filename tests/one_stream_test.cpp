@@ -100,6 +100,10 @@ protected:
         backing_fd = mkostemp(backing.data(), O_CLOEXEC);
         ASSERT_GE(backing_fd, 0);
         ASSERT_EQ(pwrite(backing_fd, contents.data(), size, 0), static_cast<ssize_t>(size));
+        // The guard learns from sysfs where a device's bytes lie, and without
+        // it refuses every device, as WithoutSysfsItCannotTell shows.
+        struct stat sysfs;
+        if (stat("/sys/dev/block", &sysfs) != 0) GTEST_SKIP() << "no sysfs here: /sys/dev/block: " << std::strerror(errno);
         loop = std::make_unique<LoopDevice>(backing_fd, offset, partitions);
         if (!loop->why_not.empty()) GTEST_SKIP() << loop->why_not;
         device = loop->path;
