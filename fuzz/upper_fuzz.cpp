@@ -50,7 +50,7 @@ void check_loop(const std::string& input, const std::string& expected) {
         }
         shutdown(sockets[0], SHUT_WR);
     });
-    const int status = filter(sockets[1], out);
+    const int status = filter(prepare_streams(sockets[1], out, false));
     sender.join();
     require(status == 0);
 
