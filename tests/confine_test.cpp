@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,7 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
         {"write to an inherited descriptor", [&] { return long{write(inherited, "x", 1)}; }, refused},
         {"read from another descriptor", [&] { return long{read(ends[0], &typed, 1)}; }, refused},
         {"prctl", [] { return long{prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)}; }, refused},
+        {"seek of standard output", [] { return long{lseek(STDOUT_FILENO, 1, SEEK_CUR)}; }, refused},
         // What the copy does.
         {"poll", [&] { return long{poll(&writable, 1, -1)}; }, {}},
         {"sleep", [&] { return long{nanosleep(&moment, nullptr)}; }, {}},
@@ -217,11 +219,33 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
     };
     const auto layer = [&] {
         return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && dup2(ends[1], inherited) == inherited &&
-               filter_system_calls();
+               filter_system_calls(false);
     };
     EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
     EXPECT_EQ(contents(), "kept+") << "standard output was truncated, or not written";
     for (const int fd : {terminal, ends[0], ends[1], output}) close(fd);
+}
+
+// In place, the copy passes over blocks it need not write: standard output
+// moves forward, never back to bytes before it.
+TEST_F(Confinement, TheInPlaceFilterSeeksOnlyForward) {
+    SKIP_UNLESS_CONFINABLE(why_filters_are_missing());
+    const int output = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::vector<int> refused = {ENOSYS};
+    const std::vector<Attempt> attempts = {
+        {"forward", [] { return long{lseek(STDOUT_FILENO, 2, SEEK_CUR)}; }, {}},
+        {"backward", [] { return long{lseek(STDOUT_FILENO, -1, SEEK_CUR)}; }, refused},
+        {"to the start", [] { return long{lseek(STDOUT_FILENO, 0, SEEK_SET)}; }, refused},
+        {"to the end", [] { return long{lseek(STDOUT_FILENO, 0, SEEK_END)}; }, refused},
+        {"a backward step as large as can be", [] { return long{lseek(STDOUT_FILENO, INT64_MIN + 1, SEEK_CUR)}; },
+         refused},
+        {"standard input", [] { return long{lseek(STDIN_FILENO, 1, SEEK_CUR)}; }, refused},
+        {"write after the step", [] { return long{write(STDOUT_FILENO, "+", 1)}; }, {}},
+    };
+    const auto layer = [&] { return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && filter_system_calls(true); };
+    EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
+    EXPECT_EQ(contents(), "ke+t") << "the step did not land where it should";
+    close(output);
 }
 
 #if defined(__x86_64__)
@@ -230,7 +254,7 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
 // walked around.
 [[noreturn]] void write_as_i386() {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    if (!filter_system_calls()) std::_Exit(1);
+    if (!filter_system_calls(false)) std::_Exit(1);
     long result = 4;  // write on i386: to standard error, one byte
     asm volatile("int $0x80" : "+a"(result) : "b"(STDERR_FILENO), "c"("x"), "d"(1) : "memory");
     std::_Exit(0);
@@ -243,13 +267,14 @@ TEST_F(Confinement, TheFilterFencesOffOtherArchitectures) {
     const std::vector<Attempt> attempts = {
         {"x32 write", [] { return syscall(x32 | SYS_write, STDERR_FILENO, "x", 1); }, {ENOSYS}},
     };
-    EXPECT_EXIT(confined(filter_system_calls, attempts), testing::ExitedWithCode(all_refused), "^$");
+    EXPECT_EXIT(confined([] { return filter_system_calls(false); }, attempts), testing::ExitedWithCode(all_refused),
+                "^$");
 }
 #endif
 
 // Every layer at once, as the program takes them: its streams still work.
 [[noreturn]] void write_confined(int out) {
-    if (dup2(out, STDOUT_FILENO) != STDOUT_FILENO || !confine()) std::_Exit(1);
+    if (dup2(out, STDOUT_FILENO) != STDOUT_FILENO || !confine(false)) std::_Exit(1);
     std::_Exit(write(STDOUT_FILENO, "x", 1) == 1 ? all_refused : 1);
 }
 

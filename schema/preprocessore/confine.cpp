@@ -85,7 +85,7 @@ bool limit_descriptors() noexcept {
     return setrlimit(RLIMIT_NOFILE, &one_descriptor) == 0;
 }
 
-bool confine() noexcept {
+bool confine(bool in_place) noexcept {
 #if PREPROCESSORE_SANITIZED
     // Once confined, LeakSanitizer could not read /proc at exit.
     __lsan_do_leak_check();
@@ -101,7 +101,7 @@ bool confine() noexcept {
     // runs go without the filter.
     const bool filtered = true;
 #else
-    const bool filtered = RUNNING_ON_VALGRIND || filter_system_calls();
+    const bool filtered = RUNNING_ON_VALGRIND || filter_system_calls(in_place);
 #endif
     return unprivileged && restricted && limited && filtered;
 }

@@ -7,10 +7,11 @@
 // refuses is left out, silently: the confinement is a defence, not the
 // program's job. Sanitized builds and runs under valgrind go without the
 // filter, whose refusals their runtime would meet.
-bool confine() noexcept;
+// `in_place` says the copy converts its file in place, and may seek.
+bool confine(bool in_place) noexcept;
 
 // The layers alone, for the tests. Landlock and the filter need
 // PR_SET_NO_NEW_PRIVS, or the privilege to do without it.
 bool restrict_rights() noexcept;    // Landlock
 bool limit_descriptors() noexcept;  // RLIMIT_NOFILE of 1
-// filter_system_calls(), in syscall_filter.h
+// filter_system_calls(in_place), in syscall_filter.h

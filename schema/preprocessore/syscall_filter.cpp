@@ -72,12 +72,22 @@ constexpr on_descriptors stream_calls[] = {
     {SYS_read, {STDIN_FILENO}},
     {SYS_write, {STDOUT_FILENO, STDERR_FILENO}},
     {SYS_close, {STDOUT_FILENO}},
-    // In place, past a block that needs no writing.
-    {SYS_lseek, {STDOUT_FILENO}},
-#ifdef SYS__llseek
-    {SYS__llseek, {STDOUT_FILENO}},
-#endif
 };
+
+// In place, standard output is moved past a block that needs no writing:
+// forward only, from where it is, so that the bytes before it stay out of
+// reach. The argument words that say so: the descriptor, where the call
+// gives its whence, and the word whose top bit is the offset's sign.
+struct forward_seek {
+    int call;
+    std::uint32_t whence_argument, sign_argument;
+};
+#if defined(SYS__llseek)
+// 32-bit: _llseek(fd, offset_high, offset_low, result, whence).
+constexpr forward_seek seek_call{SYS__llseek, 4, 1};
+#else
+constexpr forward_seek seek_call{SYS_lseek, 2, 1};
+#endif
 
 // ENOSYS, as from a kernel without the call: the C library then falls back
 // to an older call where it has one (the 32-bit processors' time64 calls),
@@ -93,8 +103,15 @@ constexpr std::uint32_t kill = SECCOMP_RET_KILL_PROCESS;
 
 constexpr std::uint32_t architecture_at = offsetof(seccomp_data, arch);
 constexpr std::uint32_t number_at = offsetof(seccomp_data, nr);
-// The low 32 bits of the first argument: all the kernel reads of an int.
-constexpr std::uint32_t descriptor_at = offsetof(seccomp_data, args) + (big_endian ? 4 : 0);
+// The low 32 bits of an argument, all the kernel reads of an int; the high
+// ones, of a 64-bit offset.
+constexpr std::uint32_t low_word_at(std::uint32_t argument) {
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args)) + 8 * argument + (big_endian ? 4 : 0);
+}
+constexpr std::uint32_t sign_word_at(std::uint32_t argument) {
+    return sizeof(long) == 8 ? low_word_at(argument) + (big_endian ? -4u : 4u) : low_word_at(argument);
+}
+constexpr std::uint32_t descriptor_at = low_word_at(0);
 
 constexpr sock_filter load(std::uint32_t at) { return {BPF_LD | BPF_W | BPF_ABS, 0, 0, at}; }
 constexpr sock_filter give(std::uint32_t action) { return {BPF_RET | BPF_K, 0, 0, action}; }
@@ -103,17 +120,25 @@ constexpr sock_filter give(std::uint32_t action) { return {BPF_RET | BPF_K, 0, 0
 constexpr sock_filter equal(std::uint32_t value, std::uint8_t if_equal, std::uint8_t if_not) {
     return {BPF_JMP | BPF_JEQ | BPF_K, if_equal, if_not, value};
 }
+// Skips `if_set` instructions when the loaded word has a bit of `bits`.
+constexpr sock_filter any_set(std::uint32_t bits, std::uint8_t if_set, std::uint8_t if_clear) {
+    return {BPF_JMP | BPF_JSET | BPF_K, if_set, if_clear, bits};
+}
 
-constexpr std::size_t program_length() {
-    std::size_t length = 5 + 2 * std::size(any_arguments);
+constexpr std::size_t seek_block = 9;
+
+constexpr std::size_t program_length(bool in_place) {
+    std::size_t length = 5 + 2 * std::size(any_arguments) + (in_place ? seek_block : 0);
     for (const on_descriptors& call : stream_calls) length += 4 + call.descriptors.size();
     return length;
 }
 
-using program_type = std::array<sock_filter, program_length()>;
+template <bool in_place>
+using program_type = std::array<sock_filter, program_length(in_place)>;
 
-constexpr program_type build_program() {
-    program_type program{};
+template <bool in_place>
+constexpr program_type<in_place> build_program() {
+    program_type<in_place> program{};
     std::size_t at = 0;
     const auto put = [&](sock_filter instruction) { program[at++] = instruction; };
     put(load(architecture_at));
@@ -136,18 +161,37 @@ constexpr program_type build_program() {
         put(give(refuse));
         put(give(allow));
     }
+    if constexpr (in_place) {
+        // The seek's number, then each condition, any failure going to
+        // refuse: standard output, from where it is, not backwards.
+        put(equal(static_cast<std::uint32_t>(seek_call.call), 0, seek_block - 1));
+        put(load(descriptor_at));
+        put(equal(STDOUT_FILENO, 0, 5));
+        put(load(low_word_at(seek_call.whence_argument)));
+        put(equal(SEEK_CUR, 0, 3));
+        put(load(sign_word_at(seek_call.sign_argument)));
+        put(any_set(0x80000000u, 1, 0));
+        put(give(allow));
+        put(give(refuse));
+    }
     put(give(refuse));
     return program;
 }
 
 // Not const: the kernel's interface takes a pointer to modifiable
 // instructions, though it only copies them.
-constinit program_type program = build_program();
+constinit program_type<false> copying = build_program<false>();
+constinit program_type<true> converting_in_place = build_program<true>();
+
+template <std::size_t length>
+bool install(std::array<sock_filter, length>& program) noexcept {
+    sock_fprog filter{static_cast<unsigned short>(length), program.data()};
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
 
 }  // namespace
 
-bool filter_system_calls() noexcept {
+bool filter_system_calls(bool in_place) noexcept {
     if (this_architecture == 0) return false;
-    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+    return in_place ? install(converting_in_place) : install(copying);
 }
