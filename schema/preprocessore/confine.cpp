@@ -85,7 +85,7 @@ bool limit_descriptors() noexcept {
     return setrlimit(RLIMIT_NOFILE, &one_descriptor) == 0;
 }
 
-bool confine(bool in_place) noexcept {
+bool confine([[maybe_unused]] bool in_place) noexcept {
 #if PREPROCESSORE_SANITIZED
     // Once confined, LeakSanitizer could not read /proc at exit.
     __lsan_do_leak_check();
