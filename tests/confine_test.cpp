@@ -19,13 +19,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -237,7 +237,7 @@ TEST_F(Confinement, TheInPlaceFilterSeeksOnlyForward) {
         {"backward", [] { return long{lseek(STDOUT_FILENO, -1, SEEK_CUR)}; }, refused},
         {"to the start", [] { return long{lseek(STDOUT_FILENO, 0, SEEK_SET)}; }, refused},
         {"to the end", [] { return long{lseek(STDOUT_FILENO, 0, SEEK_END)}; }, refused},
-        {"a backward step as large as can be", [] { return long{lseek(STDOUT_FILENO, INT64_MIN + 1, SEEK_CUR)}; },
+        {"a backward step as large as can be", [] { return long{lseek(STDOUT_FILENO, std::numeric_limits<off_t>::min() + 1, SEEK_CUR)}; },
          refused},
         {"standard input", [] { return long{lseek(STDIN_FILENO, 1, SEEK_CUR)}; }, refused},
         {"write after the step", [] { return long{write(STDOUT_FILENO, "+", 1)}; }, {}},
