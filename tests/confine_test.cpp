@@ -39,7 +39,7 @@ namespace {
 // errno set when refused; `since` is the Landlock ABI that refuses it.
 struct Attempt {
     const char* what;
-    std::function<long()> attempt;
+    std::function<long long()> attempt;
     std::vector<int> errors;  // the refusals expected; none: it must succeed
     long since = 0;
 };
@@ -63,7 +63,7 @@ constexpr int all_refused = 42;
     int allowed = 0;
     for (const Attempt& a : attempts) {
         if (a.since > abi) continue;
-        const long result = a.attempt();
+        const long long result = a.attempt();
         const int error = errno;
         bool expected = a.errors.empty() && result >= 0;
         for (const int e : a.errors) expected = expected || (result == -1 && error == e);
@@ -209,7 +209,17 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
         {"write to an inherited descriptor", [&] { return long{write(inherited, "x", 1)}; }, refused},
         {"read from another descriptor", [&] { return long{read(ends[0], &typed, 1)}; }, refused},
         {"prctl", [] { return long{prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)}; }, refused},
-        {"seek of standard output", [] { return long{lseek(STDOUT_FILENO, 1, SEEK_CUR)}; }, refused},
+        {"seek of standard output", [] { return lseek(STDOUT_FILENO, 1, SEEK_CUR); }, refused},
+        // Waits and sleeps the C library does not make in this build.
+#ifdef SYS_nanosleep
+        {"the older sleep", [&] { return syscall(SYS_nanosleep, &moment, nullptr); }, refused},
+#endif
+#if defined(SYS_poll) && defined(SYS_ppoll)
+        {"ppoll, where poll is the wait", [&] { return syscall(SYS_ppoll, &writable, 1, nullptr, nullptr, 8); }, refused},
+#endif
+#ifdef SYS_ppoll_time64
+        {"ppoll in 64-bit time", [&] { return syscall(SYS_ppoll_time64, &writable, 1, nullptr, nullptr, 8); }, refused},
+#endif
         // What the copy does.
         {"poll", [&] { return long{poll(&writable, 1, -1)}; }, {}},
         {"sleep", [&] { return long{nanosleep(&moment, nullptr)}; }, {}},
@@ -233,14 +243,16 @@ TEST_F(Confinement, TheInPlaceFilterSeeksOnlyForward) {
     const int output = open(file.c_str(), O_WRONLY | O_CLOEXEC);
     const std::vector<int> refused = {ENOSYS};
     const std::vector<Attempt> attempts = {
-        {"forward", [] { return long{lseek(STDOUT_FILENO, 2, SEEK_CUR)}; }, {}},
-        {"backward", [] { return long{lseek(STDOUT_FILENO, -1, SEEK_CUR)}; }, refused},
-        {"to the start", [] { return long{lseek(STDOUT_FILENO, 0, SEEK_SET)}; }, refused},
-        {"to the end", [] { return long{lseek(STDOUT_FILENO, 0, SEEK_END)}; }, refused},
-        {"a backward step as large as can be", [] { return long{lseek(STDOUT_FILENO, std::numeric_limits<off_t>::min() + 1, SEEK_CUR)}; },
+        {"forward", [] { return lseek(STDOUT_FILENO, 2, SEEK_CUR); }, {}},
+        {"backward", [] { return lseek(STDOUT_FILENO, -1, SEEK_CUR); }, refused},
+        {"to the start", [] { return lseek(STDOUT_FILENO, 0, SEEK_SET); }, refused},
+        {"to the end", [] { return lseek(STDOUT_FILENO, 0, SEEK_END); }, refused},
+        {"a backward step as large as can be", [] { return lseek(STDOUT_FILENO, std::numeric_limits<off_t>::min() + 1, SEEK_CUR); },
          refused},
-        {"standard input", [] { return long{lseek(STDIN_FILENO, 1, SEEK_CUR)}; }, refused},
+        {"standard input", [] { return lseek(STDIN_FILENO, 1, SEEK_CUR); }, refused},
         {"write after the step", [] { return long{write(STDOUT_FILENO, "+", 1)}; }, {}},
+        // 6 GiB: a 64-bit step whose low word alone would look negative.
+        {"forward past 4 GiB", [] { return lseek(STDOUT_FILENO, off_t{6} << 30, SEEK_CUR) < 0 ? -1L : 0L; }, {}},
     };
     const auto layer = [&] { return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && filter_system_calls(true); };
     EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");

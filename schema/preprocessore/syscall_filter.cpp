@@ -36,29 +36,22 @@ constexpr std::uint32_t this_architecture = big_endian ? AUDIT_ARCH_MIPS64 : AUD
 constexpr std::uint32_t this_architecture = 0;  // not known here: no filter
 #endif
 
-// Allowed whatever their arguments: the wait and the sleep, in each form
-// the C library may use for them, and the way out. Not rt_sigreturn: the
-// program has no signal handler to return from, and sigreturn would hand an
-// intruder every register at once.
+// Allowed whatever their arguments: the wait and the sleep, as the C library
+// makes them in a build with 64-bit time, and the way out. Not
+// rt_sigreturn: the program has no signal handler to return from, and
+// sigreturn would hand an intruder every register at once.
 constexpr int any_arguments[] = {
 #ifdef SYS_poll
     SYS_poll,
-#endif
-#ifdef SYS_ppoll
-    SYS_ppoll,
-#endif
-#ifdef SYS_ppoll_time64
-    SYS_ppoll_time64,
-#endif
-#ifdef SYS_nanosleep
-    SYS_nanosleep,
-#endif
-#ifdef SYS_clock_nanosleep
-    SYS_clock_nanosleep,
+#else
+    SYS_ppoll,  // poll(2), where the processor has no call of its own for it
 #endif
 #ifdef SYS_clock_nanosleep_time64
+    // A 32-bit processor's sleep in 64-bit time; the C library falls back
+    // to the 32-bit call only on a kernel without it (before Linux 5.1).
     SYS_clock_nanosleep_time64,
 #endif
+    SYS_clock_nanosleep,
     SYS_exit_group,
 };
 
