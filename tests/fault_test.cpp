@@ -221,8 +221,9 @@ void in_place(Launch& l, Scratch& s) { reading_and_writing_one_file(l, s, O_WRON
 
 // A loop device over the output file, which holds the input, opened for
 // both streams, with standard output seeked to `ahead`; skipped where the
-// machine has no loop devices.
+// machine has no loop devices, or no sysfs to map them.
 void on_a_loop_device(Launch& l, Scratch& s, off_t ahead) {
+    if (!why_sysfs_is_missing().empty()) GTEST_SKIP() << why_sysfs_is_missing();
     const int backing = output_holding_input(l, s, O_RDWR);
     s.loop = std::make_unique<LoopDevice>(backing);
     if (!s.loop->why_not.empty()) GTEST_SKIP() << s.loop->why_not;

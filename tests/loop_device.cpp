@@ -12,6 +12,12 @@
 #include <cstring>
 #include <thread>
 
+std::string why_sysfs_is_missing() {
+    struct stat sysfs;
+    if (stat("/sys/dev/block", &sysfs) == 0) return "";
+    return std::string("no sysfs here: /sys/dev/block: ") + std::strerror(errno);
+}
+
 LoopDevice::LoopDevice(int backing_fd, off_t offset, bool partitions) {
     const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
     if (control < 0) {

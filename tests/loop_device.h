@@ -8,6 +8,10 @@
 
 #include <string>
 
+// Why the program could not tell here where a device's bytes lie, or
+// nothing: it learns that from sysfs, and refuses every device without it.
+std::string why_sysfs_is_missing();
+
 class LoopDevice {
 public:
     // Over the file open on `backing_fd`, from `offset` bytes into it; with

@@ -94,16 +94,16 @@ protected:
     const std::string contents = mixed_text(size, 11);
     off_t offset = 0;
     bool partitions = false;
+    bool needs_sysfs = true;
     std::unique_ptr<LoopDevice> loop;
 
     void SetUp() override {
         backing_fd = mkostemp(backing.data(), O_CLOEXEC);
         ASSERT_GE(backing_fd, 0);
         ASSERT_EQ(pwrite(backing_fd, contents.data(), size, 0), static_cast<ssize_t>(size));
-        // The guard learns from sysfs where a device's bytes lie, and without
-        // it refuses every device, as WithoutSysfsItCannotTell shows.
-        struct stat sysfs;
-        if (stat("/sys/dev/block", &sysfs) != 0) GTEST_SKIP() << "no sysfs here: /sys/dev/block: " << std::strerror(errno);
+        // Without sysfs the guard refuses every device, as DeviceWithoutSysfs
+        // shows.
+        if (needs_sysfs && !why_sysfs_is_missing().empty()) GTEST_SKIP() << why_sysfs_is_missing();
         loop = std::make_unique<LoopDevice>(backing_fd, offset, partitions);
         if (!loop->why_not.empty()) GTEST_SKIP() << loop->why_not;
         device = loop->path;
@@ -190,7 +190,12 @@ TEST_F(BlockDevice, TwoOpensAtOneOffsetConvertInPlace) {
 
 // Without sysfs the guard cannot tell whether the device is a partition
 // of something else: it refuses.
-TEST_F(BlockDevice, WithoutSysfsItCannotTell) {
+class DeviceWithoutSysfs : public BlockDevice {
+protected:
+    DeviceWithoutSysfs() { needs_sysfs = false; }
+};
+
+TEST_F(DeviceWithoutSysfs, ItCannotTell) {
     Launch launch;
     launch.in = Stream::from(open_device(O_RDONLY));
     launch.out = Stream::from(open_device(O_WRONLY));
