@@ -11,7 +11,8 @@ endif()
 # dpkg-shlibdeps, decide: for glibc each symbol version is the release that
 # brought it. readelf reads any processor's programs.
 if(CPACK_GENERATOR STREQUAL "DEB")
-    execute_process(COMMAND readelf --version-info --wide ${CPACK_PREPROCESSORE_PROGRAM}
+    # In the C locale: readelf translates its labels.
+    execute_process(COMMAND env LC_ALL=C readelf --version-info --wide ${CPACK_PREPROCESSORE_PROGRAM}
         OUTPUT_VARIABLE versions COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "Name: GLIBC_[0-9.]+" versions "${versions}")
     set(newest 0)
