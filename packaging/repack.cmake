@@ -64,9 +64,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     endif()
 endforeach()
 
-# SHA256SUMS beside the packages, in sha256sum's format, written anew after
-# each package so that it ends up naming every one: those already copied out
-# to the package directory, and this one, still in CPack's own.
+# The checksums beside the packages, in sha256sum's format, in a file named
+# for the processor so that several processors' can sit in one folder;
+# written anew after each package so that it ends up naming every one: those
+# already copied out to the package directory, and this one, still in
+# CPack's own.
 file(GLOB made ${CPACK_PACKAGE_DIRECTORY}/*.deb ${CPACK_PACKAGE_DIRECTORY}/*.rpm ${CPACK_PACKAGE_DIRECTORY}/*.tar.gz)
 set(names "")
 foreach(package IN LISTS made CPACK_PACKAGE_FILES)
@@ -81,4 +83,4 @@ foreach(name IN LISTS names)
     file(SHA256 ${path_of_${name}} hash)
     string(APPEND sums "${hash}  ${name}\n")
 endforeach()
-file(WRITE ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS "${sums}")
+file(WRITE ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PREPROCESSORE_CHECKSUMS} "${sums}")
