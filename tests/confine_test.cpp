@@ -183,6 +183,21 @@ TEST_F(Confinement, TheLimitLeavesNoWayToMakeADescriptor) {
     EXPECT_EXIT(confined(limit_descriptors, attempts), testing::ExitedWithCode(all_refused), "^$");
 }
 
+// In place, the output cannot grow past its size at the start, where a
+// seek forward and a write would make a sparse file without end.
+TEST_F(Confinement, InPlaceTheFileCannotGrow) {
+    const int output = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::vector<Attempt> attempts = {
+        {"write within", [] { return long{pwrite(STDOUT_FILENO, "K", 1, 0)}; }, {}},
+        {"write past the end", [] { return long{pwrite(STDOUT_FILENO, "+", 1, 4)}; }, {EFBIG}},
+        {"write far past the end", [] { return long{pwrite(STDOUT_FILENO, "+", 1, off_t{1} << 40)}; }, {EFBIG}},
+    };
+    const auto layer = [&] { return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && limit_file_size(); };
+    EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
+    EXPECT_EQ(contents(), "Kept") << "the file grew, or was not written";
+    close(output);
+}
+
 TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
     SKIP_UNLESS_CONFINABLE(why_filters_are_missing());
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -220,6 +235,11 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
 #ifdef SYS_ppoll_time64
         {"ppoll in 64-bit time", [&] { return syscall(SYS_ppoll_time64, &writable, 1, nullptr, nullptr, 8); }, refused},
 #endif
+        // What only code not the program's needs: a thread's start and end, a
+        // handler's return (which, let through here, would crash the child).
+        {"rseq", [] { return syscall(SYS_rseq, nullptr, 0, 0, 0); }, refused},
+        {"exit of the thread", [] { return syscall(SYS_exit, 0); }, refused},
+        {"rt_sigreturn", [] { return syscall(SYS_rt_sigreturn); }, refused},
         // What the copy does.
         {"poll", [&] { return long{poll(&writable, 1, -1)}; }, {}},
         {"sleep", [&] { return long{nanosleep(&moment, nullptr)}; }, {}},
@@ -229,7 +249,7 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
     };
     const auto layer = [&] {
         return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && dup2(ends[1], inherited) == inherited &&
-               filter_system_calls(false);
+               filter_system_calls(false, false);
     };
     EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
     EXPECT_EQ(contents(), "kept+") << "standard output was truncated, or not written";
@@ -254,7 +274,7 @@ TEST_F(Confinement, TheInPlaceFilterSeeksOnlyForward) {
         // 6 GiB: a 64-bit step whose low word alone would look negative.
         {"forward past 4 GiB", [] { return lseek(STDOUT_FILENO, off_t{6} << 30, SEEK_CUR) < 0 ? -1L : 0L; }, {}},
     };
-    const auto layer = [&] { return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && filter_system_calls(true); };
+    const auto layer = [&] { return dup2(output, STDOUT_FILENO) == STDOUT_FILENO && filter_system_calls(true, false); };
     EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
     EXPECT_EQ(contents(), "ke+t") << "the step did not land where it should";
     close(output);
@@ -266,7 +286,7 @@ TEST_F(Confinement, TheInPlaceFilterSeeksOnlyForward) {
 // walked around.
 [[noreturn]] void write_as_i386() {
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    if (!filter_system_calls(false)) std::_Exit(1);
+    if (!filter_system_calls(false, false)) std::_Exit(1);
     long result = 4;  // write on i386: to standard error, one byte
     asm volatile("int $0x80" : "+a"(result) : "b"(STDERR_FILENO), "c"("x"), "d"(1) : "memory");
     std::_Exit(0);
@@ -279,7 +299,7 @@ TEST_F(Confinement, TheFilterFencesOffOtherArchitectures) {
     const std::vector<Attempt> attempts = {
         {"x32 write", [] { return syscall(x32 | SYS_write, STDERR_FILENO, "x", 1); }, {ENOSYS}},
     };
-    EXPECT_EXIT(confined([] { return filter_system_calls(false); }, attempts), testing::ExitedWithCode(all_refused),
+    EXPECT_EXIT(confined([] { return filter_system_calls(false, false); }, attempts), testing::ExitedWithCode(all_refused),
                 "^$");
 }
 #endif

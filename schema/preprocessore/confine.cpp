@@ -1,9 +1,14 @@
 #include "confine.h"
 
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -53,6 +58,11 @@ constexpr struct {
     {10, {0, 0b1100, 0}},           // UDP bind, and connect or send
 };
 
+// Landlock's flag, from ABI 8, that restricts every thread of the process
+// at once.
+constexpr unsigned restrict_every_thread = 1U << 3;
+constexpr long abi_restricting_every_thread = 8;
+
 ruleset_attr rights_known_to(long abi) noexcept {
     ruleset_attr every{};
     for (const auto& [since, rights] : rights_by_abi) {
@@ -64,16 +74,70 @@ ruleset_attr rights_known_to(long abi) noexcept {
     return every;
 }
 
+// The process's threads, from /proc; 1 where /proc cannot say, as in a
+// root without it, where nothing but the program is likely to run.
+long thread_count() noexcept {
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    char text[4096];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    (void)close(fd);
+    if (got <= 0) return 1;
+    text[got] = '\0';
+    long threads = 1;
+    for (const char* line = text; line != nullptr; line = std::strchr(line, '\n')) {
+        if (*line == '\n') ++line;
+        if (std::sscanf(line, "Threads: %ld", &threads) == 1) break;
+    }
+    return threads;
+}
+
+// Whether code that is not the program's runs in it: a thread a preloaded
+// library started, or a signal handler it installed.
+bool hosts_other_code(long threads) noexcept {
+    if (threads > 1) return true;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action;
+        if (sigaction(signal, nullptr, &action) != 0) continue;
+        const bool handled = (action.sa_flags & SA_SIGINFO) != 0 ||
+                             (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+        if (handled) return true;
+    }
+    return false;
+}
+
+long landlock_abi() noexcept {
+    return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+}
+
+// One thread always can; more, where Landlock restricts them all at once,
+// or is not there to restrict any.
+bool every_thread_restrictable(long threads) noexcept {
+    if (threads == 1) return true;
+    const long abi = landlock_abi();
+    return abi < 1 || abi >= abi_restricting_every_thread;
+}
+
 }  // namespace
 
-// Every right handled and no rule added: none of them is left.
+// Every right handled and no rule added, on every thread: none of them is
+// left.
 bool restrict_rights() noexcept {
-    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    const long abi = landlock_abi();
     if (abi < 1) return false;
     const ruleset_attr attr = rights_known_to(abi);
+    // The ruleset needs a descriptor of its own, which an inherited soft
+    // limit of 0 would refuse: raised to 1 for it, where the hard limit
+    // allows, and left to limit_descriptors to lower again.
+    rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur == 0 && descriptors.rlim_max > 0) {
+        const rlimit one{1, descriptors.rlim_max};
+        (void)setrlimit(RLIMIT_NOFILE, &one);
+    }
     const long ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     if (ruleset < 0) return false;
-    const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+    const unsigned flags = abi >= abi_restricting_every_thread ? restrict_every_thread : 0;
+    const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, flags) == 0;
     (void)close(static_cast<int>(ruleset));
     return restricted;
 }
@@ -85,23 +149,48 @@ bool limit_descriptors() noexcept {
     return setrlimit(RLIMIT_NOFILE, &one_descriptor) == 0;
 }
 
-bool confine([[maybe_unused]] bool in_place) noexcept {
+// In place, the copy writes only where it has read: nothing past the file's
+// end at the start, unless the file grows meanwhile. Writing further, with
+// the seek in place allows, could only grow a sparse file without end. A
+// device is bounded by its size already, and a limit does not apply to it.
+bool limit_file_size() noexcept {
+    struct stat output;
+    if (fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode)) return true;
+    rlimit size;
+    if (getrlimit(RLIMIT_FSIZE, &size) != 0) return false;
+    const auto end = static_cast<rlim_t>(output.st_size);
+    if (size.rlim_cur != RLIM_INFINITY && size.rlim_cur <= end) return true;
+    // Past it, a write fails with EFBIG, reported as any failed write,
+    // rather than the process being killed by SIGXFSZ.
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit bounded{end, size.rlim_max != RLIM_INFINITY && size.rlim_max < end ? size.rlim_max : end};
+    return setrlimit(RLIMIT_FSIZE, &bounded) == 0;
+}
+
+bool confine(bool in_place) noexcept {
 #if PREPROCESSORE_SANITIZED
     // Once confined, LeakSanitizer could not read /proc at exit.
     __lsan_do_leak_check();
 #endif
+    const long threads = thread_count();
+    // A thread left unrestricted could do all the others may not.
+    if (!every_thread_restrictable(threads)) return false;
+    const bool hosting = hosts_other_code(threads);
     // Both Landlock and the filter ask that the process can gain no
-    // privilege by execve.
-    const bool unprivileged = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-    const bool restricted = restrict_rights();
-    const bool limited = limit_descriptors();
+    // privilege by execve; the filter sets that on every thread too.
+    (void)prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    (void)restrict_rights();
+    (void)limit_descriptors();
+    if (in_place) (void)limit_file_size();
 #if PREPROCESSORE_SANITIZED
     // The sanitizers' runtime makes calls of its own at exit; so does
     // valgrind, which runs inside the process, all along: such builds and
     // runs go without the filter.
-    const bool filtered = true;
+    (void)hosting;
+    return true;
 #else
-    const bool filtered = RUNNING_ON_VALGRIND || filter_system_calls(in_place);
+    // The filter goes on every thread at once, or on none.
+    if (!RUNNING_ON_VALGRIND) (void)filter_system_calls(in_place, hosting);
+    return true;
 #endif
-    return unprivileged && restricted && limited && filtered;
 }

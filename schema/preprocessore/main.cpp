@@ -26,7 +26,7 @@ int main(int argc, char**) {
 #if PREPROCESSORE_SANDBOX
     // After the start-up checks, before the first byte is read: from here
     // on, the program needs nothing but its open descriptors.
-    (void)confine(copy.in_place);
+    if (!confine(copy.in_place)) return complain("cannot confine a thread it did not start");
 #endif
     const int status = filter(copy);
     if (status != 0) return status;

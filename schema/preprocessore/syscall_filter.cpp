@@ -33,13 +33,12 @@ constexpr std::uint32_t this_architecture = AUDIT_ARCH_S390X;
 #elif defined(__mips__) && _MIPS_SIM == _ABI64
 constexpr std::uint32_t this_architecture = big_endian ? AUDIT_ARCH_MIPS64 : AUDIT_ARCH_MIPSEL64;
 #else
-constexpr std::uint32_t this_architecture = 0;  // not known here: no filter
+// BUILDING.md says what a new processor needs.
+#error "the system-call filter does not know this processor's architecture"
 #endif
 
 // Allowed whatever their arguments: the wait and the sleep, as the C library
-// makes them in a build with 64-bit time, and the way out. Not
-// rt_sigreturn: the program has no signal handler to return from, and
-// sigreturn would hand an intruder every register at once.
+// makes them in a build with 64-bit time, and the way out.
 constexpr int any_arguments[] = {
 #ifdef SYS_poll
     SYS_poll,
@@ -53,6 +52,21 @@ constexpr int any_arguments[] = {
 #endif
     SYS_clock_nanosleep,
     SYS_exit_group,
+};
+
+// Allowed only where code that is not the program's runs in it (a preloaded
+// library's thread or signal handler): a thread's start (glibc aborts where
+// rseq is refused) and end, and a handler's return, without which the
+// first signal it handled would crash the program. The program itself has
+// no handler, and otherwise these stay refused: sigreturn would hand an
+// intruder every register at once.
+constexpr int hosting_calls[] = {
+    SYS_rseq,
+    SYS_exit,
+    SYS_rt_sigreturn,
+#ifdef SYS_sigreturn
+    SYS_sigreturn,
+#endif
 };
 
 // Allowed on the standard streams only, so that a descriptor the program
@@ -120,18 +134,19 @@ constexpr sock_filter any_set(std::uint32_t bits, std::uint8_t if_set, std::uint
 
 constexpr std::size_t seek_block = 9;
 
-constexpr std::size_t program_length(bool in_place) {
-    std::size_t length = 5 + 2 * std::size(any_arguments) + (in_place ? seek_block : 0);
+constexpr std::size_t program_length(bool in_place, bool hosting) {
+    std::size_t length = 5 + 2 * std::size(any_arguments) + (in_place ? seek_block : 0) +
+                         (hosting ? 2 * std::size(hosting_calls) : 0);
     for (const on_descriptors& call : stream_calls) length += 4 + call.descriptors.size();
     return length;
 }
 
-template <bool in_place>
-using program_type = std::array<sock_filter, program_length(in_place)>;
+template <bool in_place, bool hosting>
+using program_type = std::array<sock_filter, program_length(in_place, hosting)>;
 
-template <bool in_place>
-constexpr program_type<in_place> build_program() {
-    program_type<in_place> program{};
+template <bool in_place, bool hosting>
+constexpr program_type<in_place, hosting> build_program() {
+    program_type<in_place, hosting> program{};
     std::size_t at = 0;
     const auto put = [&](sock_filter instruction) { program[at++] = instruction; };
     put(load(architecture_at));
@@ -141,6 +156,12 @@ constexpr program_type<in_place> build_program() {
     for (const int call : any_arguments) {
         put(equal(static_cast<std::uint32_t>(call), 0, 1));
         put(give(allow));
+    }
+    if constexpr (hosting) {
+        for (const int call : hosting_calls) {
+            put(equal(static_cast<std::uint32_t>(call), 0, 1));
+            put(give(allow));
+        }
     }
     // Each block: the call's number, its descriptor loaded and compared
     // with each allowed one, then refuse and allow. Another call skips the
@@ -173,18 +194,22 @@ constexpr program_type<in_place> build_program() {
 
 // Not const: the kernel's interface takes a pointer to modifiable
 // instructions, though it only copies them.
-constinit program_type<false> copying = build_program<false>();
-constinit program_type<true> converting_in_place = build_program<true>();
+constinit program_type<false, false> copying = build_program<false, false>();
+constinit program_type<true, false> converting_in_place = build_program<true, false>();
+constinit program_type<false, true> copying_hosted = build_program<false, true>();
+constinit program_type<true, true> converting_in_place_hosted = build_program<true, true>();
 
+// On every thread of the process at once, or, where one cannot take it, on
+// none.
 template <std::size_t length>
 bool install(std::array<sock_filter, length>& program) noexcept {
     sock_fprog filter{static_cast<unsigned short>(length), program.data()};
-    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
 }  // namespace
 
-bool filter_system_calls(bool in_place) noexcept {
-    if (this_architecture == 0) return false;
+bool filter_system_calls(bool in_place, bool hosting) noexcept {
+    if (hosting) return in_place ? install(converting_in_place_hosted) : install(copying_hosted);
     return in_place ? install(converting_in_place) : install(copying);
 }
