@@ -3,13 +3,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -265,6 +269,95 @@ void one_pipe(Launch& l, Scratch& s) {
     bytes_waiting(l, ends[1]);
 }
 
+// What is written on standard output comes back on standard input, through
+// sockets or a terminal, with bytes already waiting to be read.
+void a_socket_pair_end_to_end(Launch& l, Scratch& s) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair");
+    s.fds.insert(s.fds.end(), {ends[0], ends[1]});
+    l.in = Stream::from(ends[0]);
+    l.out = Stream::from(ends[1]);
+    bytes_waiting(l, ends[1]);
+}
+
+void a_unix_datagram_socket_connected_to_itself(Launch& l, Scratch& s) {
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    s.fds.push_back(fd);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket", s.dir.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect a socket to itself");
+    unlink(address.sun_path);
+    l.in = l.out = Stream::from(fd);
+    bytes_waiting(l, fd);
+}
+
+// A socket on the loopback address, or a skip where it is down, as without
+// a network.
+int loopback_socket(Scratch& s, int type, sockaddr_in& address) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    s.fds.push_back(fd);
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return -1;
+    return fd;
+}
+
+void a_udp_socket_connected_to_itself(Launch& l, Scratch& s) {
+    sockaddr_in address;
+    const int fd = loopback_socket(s, SOCK_DGRAM, address);
+    if (fd < 0) GTEST_SKIP() << "no loopback address here: " << std::strerror(errno);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect a socket to itself");
+    l.in = l.out = Stream::from(fd);
+    bytes_waiting(l, fd);
+}
+
+void both_ends_of_a_tcp_connection(Launch& l, Scratch& s) {
+    sockaddr_in address;
+    const int listener = loopback_socket(s, SOCK_STREAM, address);
+    if (listener < 0) GTEST_SKIP() << "no loopback address here: " << std::strerror(errno);
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    s.fds.push_back(client);
+    if (listen(listener, 1) != 0 || connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect over loopback");
+    const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    s.fds.push_back(accepted);
+    l.in = Stream::from(accepted);
+    l.out = Stream::from(client);
+    bytes_waiting(l, client);
+}
+
+// A pseudo-terminal's master, its slave open and echoing, as a new one does.
+int terminal_master(Scratch& s, int& slave) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("posix_openpt");
+    s.fds.push_back(master);
+    slave = s.open(ptsname(master), O_RDWR | O_NOCTTY);
+    return master;
+}
+
+void a_terminal_master_echoing(Launch& l, Scratch& s) {
+    int slave;
+    const int master = terminal_master(s, slave);
+    l.in = l.out = Stream::from(master);
+    bytes_waiting(l, master);
+}
+
+void a_terminal_master_into_its_slave(Launch& l, Scratch& s) {
+    int slave;
+    const int master = terminal_master(s, slave);
+    l.in = Stream::from(master);
+    l.out = Stream::from(slave);
+    bytes_waiting(l, slave);
+}
+
 enum class Kept {
     nothing,
     prefix,
@@ -307,9 +400,9 @@ void add_confinement_rows(std::vector<Fault>& faults) {
                           under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,prlimit64,?setrlimit,seccomp,read"});
                       },
                       .trace_shows =
-                      R"(landlock_restrict_self\(\d+, 0\) += 0\n(.*\n)*)"
+                      R"(landlock_restrict_self\(\d+, (0|0x8)\) += 0\n(.*\n)*)"
                       R"((prlimit64\(0, |setrlimit\()RLIMIT_NOFILE, \{rlim_cur=1, rlim_max=1\}.*= 0\n(.*\n)*)"
-                      R"(seccomp\(SECCOMP_SET_MODE_FILTER, 0, .*\) += 0\n(.*\n)*read\(0, )",
+                      R"(seccomp\(SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, .*\) += 0\n(.*\n)*read\(0, )",
                       .needs_confinement = true});
     // Seen by the kernel while the program waits for its first byte: no
     // privilege to gain, a filter, one descriptor.
@@ -360,7 +453,7 @@ void add_confinement_rows(std::vector<Fault>& faults) {
                           under_strace(l, s.trace, {"-e", "trace=landlock_restrict_self,close", "-e",
                                                     "inject=landlock_restrict_self:error=EPERM"});
                       },
-                      .trace_shows = R"(landlock_restrict_self\((\d+), 0\) += -1 EPERM.*\nclose\(\1\) += 0)",
+                      .trace_shows = R"(landlock_restrict_self\((\d+), (0|0x8)\) += -1 EPERM.*\nclose\(\1\) += 0)",
                       .needs_confinement = true});
 }
 
@@ -639,6 +732,38 @@ std::vector<Fault> fault_table() {
          unlink(fifo.c_str());
          bytes_waiting(l, l.in.fd);
      },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+
+    // Sockets and terminals that carry the output back to the input.
+    {.name = "reading_and_writing_the_ends_of_a_socket_pair",
+     .make = a_socket_pair_end_to_end,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+    {.name = "a_unix_datagram_socket_connected_to_itself",
+     .make = a_unix_datagram_socket_connected_to_itself,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+    {.name = "a_udp_socket_connected_to_itself",
+     .make = a_udp_socket_connected_to_itself,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+    {.name = "reading_and_writing_the_ends_of_a_tcp_connection",
+     .make = both_ends_of_a_tcp_connection,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+    {.name = "a_terminal_master_whose_slave_echoes",
+     .make = a_terminal_master_echoing,
+     .exit_code = 1,
+     .diagnostic = "preprocessore: input file is output file\n",
+     .kept = Kept::nothing},
+    {.name = "a_terminal_master_into_its_slave",
+     .make = a_terminal_master_into_its_slave,
      .exit_code = 1,
      .diagnostic = "preprocessore: input file is output file\n",
      .kept = Kept::nothing},

@@ -256,4 +256,36 @@ TEST_F(OffsetDevice, TheDeviceConvertsInPlaceThroughTheFile) {
     expect_converted(run_on(open_device(O_RDONLY), out), 4096, size);
 }
 
+// A loop device over the device, from 4096 bytes in: what holds its bytes
+// is found through both.
+class LoopOverLoop : public BlockDevice {
+protected:
+    static constexpr off_t upper_offset = 4096;
+    std::unique_ptr<LoopDevice> upper;
+
+    void SetUp() override {
+        BlockDevice::SetUp();
+        if (IsSkipped()) return;
+        upper = std::make_unique<LoopDevice>(device_fd, upper_offset);
+        if (!upper->why_not.empty()) GTEST_SKIP() << upper->why_not;
+    }
+    void TearDown() override {
+        upper.reset();
+        BlockDevice::TearDown();
+    }
+};
+
+TEST_F(LoopOverLoop, TheLowerIntoTheUpperIsRefused) {
+    expect_refused(run_on(open_device(O_RDONLY), open_node(upper->path, O_WRONLY)));
+}
+
+TEST_F(LoopOverLoop, TheUpperConvertsInPlaceThroughTheLower) {
+    const int out = open_device(O_WRONLY);
+    lseek(out, upper_offset, SEEK_SET);
+    const int in = open_node(upper->path, O_RDONLY);
+    const Outcome outcome = run_on(in, out);
+    fsync(upper->fd);
+    expect_converted(outcome, upper_offset, size);
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "read_back.h"
+
 namespace {
 
 // A descriptor that is not open feeds nothing: the copy reports it.
@@ -35,22 +37,31 @@ bool same_holder(const placement& a, const placement& b) noexcept {
     return a.in_file == b.in_file && a.device == b.device && a.inode == b.inode;
 }
 
-// The number in the sysfs attribute `name` of the block device `device`,
-// or its two numbers, "MAJOR:MINOR", given `second`; false with errno set.
-bool read_attribute(dev_t device, const char* name, std::uint64_t* first, unsigned* second = nullptr) noexcept {
+// The text of the sysfs attribute `name` of the block device `device`, its
+// last newline dropped; false with errno set.
+template <std::size_t size>
+bool read_text(dev_t device, const char* name, char (&text)[size]) noexcept {
     char path[96];
     std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/%s", major(device), minor(device), name);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char text[64];
-    const ssize_t got = read(fd, text, sizeof text - 1);
+    const ssize_t got = read(fd, text, size - 1);
     const int error = errno;
     (void)close(fd);
     if (got <= 0) {
         errno = got < 0 ? error : EIO;
         return false;
     }
-    text[got] = '\0';
+    const auto length = static_cast<std::size_t>(got);
+    text[text[length - 1] == '\n' ? length - 1 : length] = '\0';
+    return true;
+}
+
+// The number in the sysfs attribute `name` of the block device `device`,
+// or its two numbers, "MAJOR:MINOR", given `second`; false with errno set.
+bool read_attribute(dev_t device, const char* name, std::uint64_t* first, unsigned* second = nullptr) noexcept {
+    char text[64];
+    if (!read_text(device, name, text)) return false;
     const int wanted = second ? 2 : 1;
     const int matched = second ? std::sscanf(text, "%" SCNu64 ":%u", first, second)
                                : std::sscanf(text, "%" SCNu64, first);
@@ -82,8 +93,20 @@ bool place_partition(placement& place) noexcept {
     return true;
 }
 
-// A loop device's bytes lie in its backing file, from its offset on. Asked
-// of a partition on it, the loop driver answers for the whole device.
+// What backs the loop device `device`, by the path sysfs gives; false with
+// errno set where that cannot be found.
+bool backing_node(dev_t device, struct stat& backing) noexcept {
+    char path[4096];
+    return read_text(device, "loop/backing_file", path) && stat(path, &backing) == 0;
+}
+
+// Loop devices stacked deeper than this are not followed, but refused.
+constexpr int deepest_stack = 16;
+
+// A loop device's bytes lie in what backs it, from its offset on: a file,
+// or a block device, which may be a partition or a loop device in turn, and
+// so on to what holds the bytes. Asked of a partition on it, the loop
+// driver answers for the whole device.
 bool place_loop(int fd, placement& place) noexcept {
     if (major(place.device) != LOOP_MAJOR) return true;
     loop_info64 loop{};
@@ -92,10 +115,31 @@ bool place_loop(int fd, placement& place) noexcept {
     const auto encoded = loop.lo_device;
     const auto file_major = static_cast<unsigned>((encoded & 0xfff00) >> 8);
     const auto file_minor = static_cast<unsigned>((encoded & 0xff) | ((encoded >> 12) & 0xfff00));
-    const auto offset = static_cast<off_t>(loop.lo_offset);
-    place = {true, makedev(file_major, file_minor), static_cast<ino_t>(loop.lo_inode), place.start + offset,
-             place.end + offset};
-    return true;
+    const dev_t file_device = makedev(file_major, file_minor);
+    auto offset = static_cast<std::uint64_t>(loop.lo_offset);
+    for (int depth = 0;; ++depth) {
+        place.start += static_cast<off_t>(offset);
+        place.end += static_cast<off_t>(offset);
+        struct stat backing;
+        if (!backing_node(place.device, backing)) return false;
+        // The path sysfs gives must be the node the driver holds.
+        if (depth == 0 && (backing.st_dev != file_device || backing.st_ino != static_cast<ino_t>(loop.lo_inode))) {
+            errno = ESTALE;
+            return false;
+        }
+        if (!S_ISBLK(backing.st_mode)) {
+            place = {true, backing.st_dev, backing.st_ino, place.start, place.end};
+            return true;
+        }
+        if (depth == deepest_stack) {
+            errno = ELOOP;
+            return false;
+        }
+        place.device = backing.st_rdev;
+        if (!place_partition(place)) return false;
+        if (major(place.device) != LOOP_MAJOR) return true;
+        if (!read_attribute(place.device, "loop/offset", &offset)) return false;
+    }
 }
 
 // Where the stream on `fd`, of `status` and `size` bytes, lies; false with
@@ -150,8 +194,10 @@ bool is_storage(const struct stat& status) noexcept { return S_ISREG(status.st_m
 feeding feeds_itself(int in, int out) noexcept {
     struct stat output, input;
     if (fstat(out, &output) != 0) return failed_status();
-    // Sockets and terminals are never read back from where they are written,
-    // even when one is both standard input and output; a pipe is.
+    if (S_ISSOCK(output.st_mode) || S_ISCHR(output.st_mode)) {
+        if (fstat(in, &input) != 0) return failed_status();
+        return reads_back(in, input, out, output) ? feeding::itself : feeding::apart;
+    }
     if (!is_storage(output) && !S_ISFIFO(output.st_mode)) return feeding::apart;
     if (fstat(in, &input) != 0) return failed_status();
     if (S_ISFIFO(output.st_mode)) {

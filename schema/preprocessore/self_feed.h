@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether copying `in` to `out` would read back what it writes: both are one
-// pipe, or their bytes lie in one regular file or on one block device
+// pipe, sockets or terminals that carry what is written back (read_back.h),
+// or their bytes lie in one regular file or on one block device
 // (through a loop device over the file, a partition of the device, or
 // both), input remains, and the output lands on bytes not yet read, because
 // `out` appends, or writes ahead of `in`, or is the same open file
