@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -172,6 +173,42 @@ TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
     EXPECT_EQ(contents(), "kept") << "the file changed";
     EXPECT_NE(stat(made.c_str(), &status), 0) << "a directory was made";
     for (const int fd : {server, abstract_server, client, abstract_client, tcp, udp}) close(fd);
+}
+
+// The ruleset needs a descriptor of its own: an inherited soft limit of 0
+// is raised for it, where the hard limit allows.
+TEST_F(Confinement, LandlockHoldsUnderAnInheritedDescriptorLimitOf0) {
+    SKIP_UNLESS_CONFINABLE(why_landlock_is_missing());
+    const std::string made = dir + "/made";
+    const std::vector<Attempt> attempts = {
+        {"mkdir", [&] { return long{mkdir(made.c_str(), 0700)}; }, {EACCES, EPERM}},
+    };
+    const auto layer = [] {
+        rlimit soft_none;
+        getrlimit(RLIMIT_NOFILE, &soft_none);
+        soft_none.rlim_cur = 0;
+        return setrlimit(RLIMIT_NOFILE, &soft_none) == 0 && restrict_rights();
+    };
+    EXPECT_EXIT(confined(layer, attempts), testing::ExitedWithCode(all_refused), "^$");
+}
+
+// What Landlock and the limit leave to a process whose filter was refused,
+// as the README says: file attributes by name, executable memory, and a
+// new descriptor 0 once standard input is closed.
+TEST_F(Confinement, WithoutTheFilterTheOtherLayersLeaveWhatTheReadmeSays) {
+    SKIP_UNLESS_CONFINABLE(why_landlock_is_missing());
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    const std::vector<Attempt> attempts = {
+        {"chmod", [&] { return long{chmod(file.c_str(), 0640)}; }, {}},
+        {"utimes", [&] { return long{utimensat(AT_FDCWD, file.c_str(), nullptr, 0)}; }, {}},
+        {"executable memory", [&] { return long{mprotect(page, 4096, PROT_READ | PROT_EXEC)}; }, {}},
+        {"close of standard input", [] { return long{close(STDIN_FILENO)}; }, {}},
+        {"a memory file as descriptor 0", [] { return syscall(SYS_memfd_create, "x", 0) == 0 ? 0L : -1L; }, {}},
+    };
+    const auto layers = [] { return restrict_rights() && limit_descriptors(); };
+    EXPECT_EXIT(confined(layers, attempts), testing::ExitedWithCode(all_refused), "^$");
+    munmap(page, 4096);
 }
 
 TEST_F(Confinement, TheLimitLeavesNoWayToMakeADescriptor) {

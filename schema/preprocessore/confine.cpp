@@ -1,5 +1,6 @@
 #include "confine.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -126,15 +127,16 @@ bool restrict_rights() noexcept {
     const long abi = landlock_abi();
     if (abi < 1) return false;
     const ruleset_attr attr = rights_known_to(abi);
+    long ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     // The ruleset needs a descriptor of its own, which an inherited soft
-    // limit of 0 would refuse: raised to 1 for it, where the hard limit
-    // allows, and left to limit_descriptors to lower again.
+    // open-file limit may leave none for: raised as far as the hard limit
+    // allows, for it alone, since limit_descriptors lowers it next.
     rlimit descriptors;
-    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur == 0 && descriptors.rlim_max > 0) {
-        const rlimit one{1, descriptors.rlim_max};
-        (void)setrlimit(RLIMIT_NOFILE, &one);
+    if (ruleset < 0 && errno == EMFILE && getrlimit(RLIMIT_NOFILE, &descriptors) == 0 &&
+        descriptors.rlim_cur < descriptors.rlim_max) {
+        const rlimit raised{descriptors.rlim_max, descriptors.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     }
-    const long ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     if (ruleset < 0) return false;
     const unsigned flags = abi >= abi_restricting_every_thread ? restrict_every_thread : 0;
     const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, flags) == 0;
