@@ -271,7 +271,18 @@ void one_pipe(Launch& l, Scratch& s) {
 
 // What is written on standard output comes back on standard input, through
 // sockets or a terminal, with bytes already waiting to be read.
+
+// The guard asks the kernel's socket diagnostics for a Unix socket's peer,
+// through a netlink socket that qemu-user cannot pass on.
+#define SKIP_UNDER_AN_EMULATOR()                                                                             \
+    do {                                                                                                     \
+        if (program_command.size() > 1)                                                                      \
+            GTEST_SKIP() << "the program runs under " << program_command.front()                            \
+                         << ", which passes on no socket diagnostics";                                       \
+    } while (false)
+
 void a_socket_pair_end_to_end(Launch& l, Scratch& s) {
+    SKIP_UNDER_AN_EMULATOR();
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("socketpair");
     s.fds.insert(s.fds.end(), {ends[0], ends[1]});
@@ -281,6 +292,7 @@ void a_socket_pair_end_to_end(Launch& l, Scratch& s) {
 }
 
 void a_unix_datagram_socket_connected_to_itself(Launch& l, Scratch& s) {
+    SKIP_UNDER_AN_EMULATOR();
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     s.fds.push_back(fd);
     sockaddr_un address{};
