@@ -1,14 +1,10 @@
-# The release's date, from the changelog's trailer line, the one place that
-# gives it: every time stamp in the packages (packaging/cpack_project.cmake),
-# the RPM changelog's and the manual page's dates.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog.in trailer REGEX "^ -- ")
-string(REGEX MATCH "[A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+ [0-9:]+ [-+][0-9]+$" release_date "${trailer}")
-if(NOT release_date)
-    message(FATAL_ERROR "packaging/changelog.in has no trailer line with a date")
+# The release's version and date, from NEWS (packaging/news.cmake): every
+# time stamp in the packages, the changelogs and the manual page's date.
+include(${PROJECT_SOURCE_DIR}/packaging/news.cmake)
+preprocessore_read_news(${PROJECT_SOURCE_DIR}/NEWS)
+list(GET news_versions 0 newest)
+if(NOT newest STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "NEWS begins with version ${newest}; the project is ${PROJECT_VERSION}")
 endif()
-# In the C locale: under another, date names the days in its language,
-# and rpmbuild drops a changelog it cannot read.
-execute_process(COMMAND env LC_ALL=C date -u -d "${release_date}" +%s
-    OUTPUT_VARIABLE PREPROCESSORE_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND env LC_ALL=C date -u -d @${PREPROCESSORE_RELEASE_EPOCH} +%F
-    OUTPUT_VARIABLE PREPROCESSORE_RELEASE_DAY OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(PREPROCESSORE_RELEASE_EPOCH ${news_epoch_${newest}})
+set(PREPROCESSORE_RELEASE_DAY ${news_day_${newest}})
