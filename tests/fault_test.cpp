@@ -306,8 +306,8 @@ void a_unix_datagram_socket_connected_to_itself(Launch& l, Scratch& s) {
     bytes_waiting(l, fd);
 }
 
-// A socket on the loopback address, or a skip where it is down, as without
-// a network.
+// A socket bound to the loopback address; -1 where there is none. Where it
+// is down, as without a network, connecting to it fails.
 int loopback_socket(Scratch& s, int type, sockaddr_in& address) {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     s.fds.push_back(fd);
@@ -326,7 +326,7 @@ void a_udp_socket_connected_to_itself(Launch& l, Scratch& s) {
     const int fd = loopback_socket(s, SOCK_DGRAM, address);
     if (fd < 0) GTEST_SKIP() << "no loopback address here: " << std::strerror(errno);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect a socket to itself");
+        GTEST_SKIP() << "no loopback network here: " << std::strerror(errno);
     l.in = l.out = Stream::from(fd);
     bytes_waiting(l, fd);
 }
@@ -337,8 +337,9 @@ void both_ends_of_a_tcp_connection(Launch& l, Scratch& s) {
     if (listener < 0) GTEST_SKIP() << "no loopback address here: " << std::strerror(errno);
     const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     s.fds.push_back(client);
-    if (listen(listener, 1) != 0 || connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect over loopback");
+    if (listen(listener, 1) != 0) throw std::runtime_error("listen");
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        GTEST_SKIP() << "no loopback network here: " << std::strerror(errno);
     const int accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     s.fds.push_back(accepted);
     l.in = Stream::from(accepted);
