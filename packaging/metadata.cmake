@@ -18,7 +18,8 @@ set(PREPROCESSORE_DESCRIPTION_LINES
     "failures on standard error and in its exit status.")
 string(JOIN "\n" PREPROCESSORE_DESCRIPTION ${PREPROCESSORE_DESCRIPTION_LINES})
 # What building and testing take, by Debian's names; the spec names RPM's.
-set(PREPROCESSORE_BUILD_DEPENDS "cmake (>= 3.25)" ninja-build g++ "libgtest-dev <!nocheck>"
+# A C++ compiler comes with build-essential.
+set(PREPROCESSORE_BUILD_DEPENDS "cmake (>= 3.25)" ninja-build "libgtest-dev <!nocheck>"
     "libgmock-dev <!nocheck>" "strace <!nocheck>" "groff-base <!nocheck>" "man-db <!nocheck>")
 # Placeholders, which a build sets with -DPREPROCESSORE_MAINTAINER and
 # -DPREPROCESSORE_HOMEPAGE.
