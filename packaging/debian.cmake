@@ -2,9 +2,12 @@
 # into packaging/debian from what packaging/metadata.cmake, NEWS and LICENSE
 # say; .ci/run checks that the committed files are what this writes.
 #
-#   cmake -P packaging/debian.cmake
+#   cmake -P packaging/debian.cmake    (-DOUTPUT=DIR writes them there instead)
 set(source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 set(debian ${CMAKE_CURRENT_LIST_DIR}/debian)
+if(DEFINED OUTPUT)
+    set(debian ${OUTPUT})
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/metadata.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/news.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/copyright_terms.cmake)
