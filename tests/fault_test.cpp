@@ -371,6 +371,12 @@ void a_terminal_master_into_its_slave(Launch& l, Scratch& s) {
     bytes_waiting(l, slave);
 }
 
+// A way of wiring the streams, by name, for the tables below.
+struct Wiring {
+    const char* name;
+    void (*make)(Launch&, Scratch&);
+};
+
 enum class Kept {
     nothing,
     prefix,
@@ -522,6 +528,26 @@ void add_guard_rows(std::vector<Fault>& faults) {
                           .diagnostic = row.diagnostic,
                           .kept = row.kept,
                           .trace_shows = "INJECTED"});
+    }
+}
+
+// Sockets and terminals that carry the output back to the input are
+// refused as one pipe is.
+void add_read_back_rows(std::vector<Fault>& faults) {
+    const Wiring rows[] = {
+        {"reading_and_writing_the_ends_of_a_socket_pair", a_socket_pair_end_to_end},
+        {"a_unix_datagram_socket_connected_to_itself", a_unix_datagram_socket_connected_to_itself},
+        {"a_udp_socket_connected_to_itself", a_udp_socket_connected_to_itself},
+        {"reading_and_writing_the_ends_of_a_tcp_connection", both_ends_of_a_tcp_connection},
+        {"a_terminal_master_whose_slave_echoes", a_terminal_master_echoing},
+        {"a_terminal_master_into_its_slave", a_terminal_master_into_its_slave},
+    };
+    for (const auto& row : rows) {
+        faults.push_back({.name = row.name,
+                          .make = row.make,
+                          .exit_code = 1,
+                          .diagnostic = "preprocessore: input file is output file\n",
+                          .kept = Kept::nothing});
     }
 }
 
@@ -749,38 +775,6 @@ std::vector<Fault> fault_table() {
      .diagnostic = "preprocessore: input file is output file\n",
      .kept = Kept::nothing},
 
-    // Sockets and terminals that carry the output back to the input.
-    {.name = "reading_and_writing_the_ends_of_a_socket_pair",
-     .make = a_socket_pair_end_to_end,
-     .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
-     .kept = Kept::nothing},
-    {.name = "a_unix_datagram_socket_connected_to_itself",
-     .make = a_unix_datagram_socket_connected_to_itself,
-     .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
-     .kept = Kept::nothing},
-    {.name = "a_udp_socket_connected_to_itself",
-     .make = a_udp_socket_connected_to_itself,
-     .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
-     .kept = Kept::nothing},
-    {.name = "reading_and_writing_the_ends_of_a_tcp_connection",
-     .make = both_ends_of_a_tcp_connection,
-     .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
-     .kept = Kept::nothing},
-    {.name = "a_terminal_master_whose_slave_echoes",
-     .make = a_terminal_master_echoing,
-     .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
-     .kept = Kept::nothing},
-    {.name = "a_terminal_master_into_its_slave",
-     .make = a_terminal_master_into_its_slave,
-     .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
-     .kept = Kept::nothing},
-
     // Inode numbers are per file system: the same one on two is two files.
     {.name = "appending_to_a_file_of_the_same_number_on_another_file_system",
      .make = [](Launch& l, Scratch& s) {
@@ -852,6 +846,7 @@ std::vector<Fault> fault_table() {
      }},
     };
     add_guard_rows(faults);
+    add_read_back_rows(faults);
     add_confinement_rows(faults);
     return faults;
 }
@@ -916,10 +911,7 @@ struct Refusal {
 void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.scenario; }
 
 std::vector<Refusal> refusal_table() {
-    const struct {
-        const char* name;
-        void (*make)(Launch&, Scratch&);
-    } scenarios[] = {
+    const Wiring scenarios[] = {
         {"in_place", in_place},
         {"one_open_file", one_open_file},
         {"appending", appending},
