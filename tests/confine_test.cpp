@@ -223,6 +223,9 @@ TEST_F(Confinement, TheLimitLeavesNoWayToMakeADescriptor) {
 // In place, the output cannot grow past its size at the start, where a
 // seek forward and a write would make a sparse file without end.
 TEST_F(Confinement, InPlaceTheFileCannotGrow) {
+    // qemu-user, which runs no filter, does not write as the kernel would
+    // under the limit either.
+    SKIP_UNLESS_CONFINABLE(why_filters_are_missing());
     const int output = open(file.c_str(), O_WRONLY | O_CLOEXEC);
     const std::vector<Attempt> attempts = {
         {"write within", [] { return long{pwrite(STDOUT_FILENO, "K", 1, 0)}; }, {}},
