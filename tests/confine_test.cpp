@@ -45,8 +45,8 @@ struct Attempt {
     long since = 0;
 };
 
-// Not 0, which a program that ran would give; also what a child that
-// did all it should exits with.
+// What a child that met every attempt as expected exits with: not 0, which
+// a child that ran on past its attempts would give.
 constexpr int all_refused = 42;
 
 // In the forked child of a death test: takes on `layer`, then makes every

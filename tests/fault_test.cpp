@@ -648,9 +648,8 @@ std::vector<Fault> fault_table() {
          slow_nonblocking_input(l, s);
          under_strace(l, s.trace, {"-e", "trace=read,poll,?ppoll"});
      },
-     .exit_code = // The wait blocks: poll's -1, ppoll's NULL (where the processor has no
+     // The wait blocks: poll's -1, ppoll's NULL (where the processor has no
      // poll), or qemu-x86_64's 4294967 s; a timeout of 0 would spin.
-     0,
      .trace_shows = R"(poll\(\[\{fd=0, events=POLLIN\}\], 1, (-1|NULL|\{tv_sec=[1-9]))"},
     {.name = "waiting_for_input_interrupted",
      .make = [](Launch& l, Scratch& s) {
@@ -755,7 +754,9 @@ std::vector<Fault> fault_table() {
      .afterwards = [](const Scratch& s) {
          struct stat status;
          ASSERT_EQ(stat(s.output.c_str(), &status), 0);
-         // Two blocks written back at most; 64 MiB of zeros would be 131072.
+         // At most 1024 sectors, four of the program's blocks: the two that
+         // hold text, with room for what the file system allocates around
+         // them; 64 MiB of zeros would be 131072.
          EXPECT_LE(status.st_blocks, 1024) << "the holes were written out";
      }},
     {.name = "reading_and_writing_one_pipe",

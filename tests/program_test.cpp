@@ -32,7 +32,8 @@ const Case cases[] = {
     {"nul_before_a_long_line", "a\0"s + std::string(300, 'b') + "\n",
      "A\0"s + std::string(300, 'B') + "\n"},
     {"line_of_600_letters", std::string(600, 'q') + "\n", std::string(600, 'Q') + "\n"},
-    // The bounds of the chunks an earlier, line-buffered reading had.
+    // A line of 239 bytes and one of 240, about where a reader of lines in
+    // a 240-byte buffer would split them: no split shows.
     {"line_of_239_bytes", std::string(239, 'z') + "\n", std::string(239, 'Z') + "\n"},
     {"line_of_240_bytes", std::string(240, 'a') + "\n", std::string(240, 'A') + "\n"},
     // The program's own: its 128 KiB block, and the 4096 bytes its reads
