@@ -31,6 +31,33 @@
 #define RUNNING_ON_VALGRIND 0
 #endif
 
+// Landlock's rights newer than Debian 12's kernel headers, by the kernel's
+// own names and values.
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
+#endif
+#ifndef LANDLOCK_ACCESS_FS_IOCTL_DEV
+#define LANDLOCK_ACCESS_FS_IOCTL_DEV (1ULL << 15)
+#endif
+#ifndef LANDLOCK_ACCESS_FS_RESOLVE_UNIX
+#define LANDLOCK_ACCESS_FS_RESOLVE_UNIX (1ULL << 16)
+#endif
+#ifndef LANDLOCK_ACCESS_NET_BIND_TCP
+#define LANDLOCK_ACCESS_NET_BIND_TCP (1ULL << 0)
+#define LANDLOCK_ACCESS_NET_CONNECT_TCP (1ULL << 1)
+#endif
+#ifndef LANDLOCK_ACCESS_NET_BIND_UDP
+#define LANDLOCK_ACCESS_NET_BIND_UDP (1ULL << 2)
+#define LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP (1ULL << 3)
+#endif
+#ifndef LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET
+#define LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET (1ULL << 0)
+#define LANDLOCK_SCOPE_SIGNAL (1ULL << 1)
+#endif
+#ifndef LANDLOCK_RESTRICT_SELF_TSYNC
+#define LANDLOCK_RESTRICT_SELF_TSYNC (1U << 3)
+#endif
+
 namespace {
 
 // The kernel's struct landlock_ruleset_attr up to its scopes; a kernel
@@ -49,19 +76,19 @@ constexpr struct {
     long abi;
     ruleset_attr rights;
 } rights_by_abi[] = {
-    {1, {(1ULL << 13) - 1, 0, 0}},  // EXECUTE to MAKE_SYM: every file operation
-    {2, {1ULL << 13, 0, 0}},        // REFER: links and renames across directories
-    {3, {1ULL << 14, 0, 0}},        // TRUNCATE
-    {4, {0, 0b0011, 0}},            // TCP bind and connect
-    {5, {1ULL << 15, 0, 0}},        // IOCTL_DEV: ioctl on devices it opens
-    {6, {0, 0, 0b11}},              // abstract Unix sockets and signals outside it
-    {9, {1ULL << 16, 0, 0}},        // RESOLVE_UNIX: pathname Unix sockets
-    {10, {0, 0b1100, 0}},           // UDP bind, and connect or send
+    // EXECUTE to MAKE_SYM: every file operation.
+    {1, {(LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - LANDLOCK_ACCESS_FS_EXECUTE, 0, 0}},
+    {2, {LANDLOCK_ACCESS_FS_REFER, 0, 0}},  // links and renames across directories
+    {3, {LANDLOCK_ACCESS_FS_TRUNCATE, 0, 0}},
+    {4, {0, LANDLOCK_ACCESS_NET_BIND_TCP | LANDLOCK_ACCESS_NET_CONNECT_TCP, 0}},
+    {5, {LANDLOCK_ACCESS_FS_IOCTL_DEV, 0, 0}},  // ioctl on devices it opens
+    {6, {0, 0, LANDLOCK_SCOPE_ABSTRACT_UNIX_SOCKET | LANDLOCK_SCOPE_SIGNAL}},
+    {9, {LANDLOCK_ACCESS_FS_RESOLVE_UNIX, 0, 0}},  // pathname Unix sockets
+    {10, {0, LANDLOCK_ACCESS_NET_BIND_UDP | LANDLOCK_ACCESS_NET_CONNECT_SEND_UDP, 0}},
 };
 
-// Landlock's flag, from ABI 8, that restricts every thread of the process
-// at once.
-constexpr unsigned restrict_every_thread = 1U << 3;
+// From ABI 8, LANDLOCK_RESTRICT_SELF_TSYNC restricts every thread of the
+// process at once.
 constexpr long abi_restricting_every_thread = 8;
 
 ruleset_attr rights_known_to(long abi) noexcept {
@@ -138,7 +165,7 @@ bool restrict_rights() noexcept {
         if (setrlimit(RLIMIT_NOFILE, &raised) == 0) ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
     }
     if (ruleset < 0) return false;
-    const unsigned flags = abi >= abi_restricting_every_thread ? restrict_every_thread : 0;
+    const unsigned flags = abi >= abi_restricting_every_thread ? LANDLOCK_RESTRICT_SELF_TSYNC : 0;
     const bool restricted = syscall(SYS_landlock_restrict_self, ruleset, flags) == 0;
     (void)close(static_cast<int>(ruleset));
     return restricted;
