@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -742,6 +743,47 @@ std::vector<Fault> fault_table() {
      },
      .trace_shows = R"((lseek\(1, 131072|_llseek\(1, 0, \[262144\]), SEEK_CUR\))",
      .input_size = 4 << 20},
+    // A block whose last byte alone is lowercase is written back whole.
+    {.name = "converting_in_place_a_block_whose_last_byte_alone_changes",
+     .make = [](Launch& l, Scratch& s) {
+         l.input = uppercased(mixed_text((128 << 10) - 1, 5)) + "z" + uppercased(mixed_text(100, 6));
+         in_place(l, s);
+     }},
+    // On a device, an unchanged last block shorter than the others is
+    // passed over by its own length: the device ends there.
+    {.name = "device_in_place_with_an_unchanged_short_last_block",
+     .make = [](Launch& l, Scratch& s) {
+         l.input = mixed_text(128 << 10, 5) + uppercased(mixed_text(4096, 6));
+         device_in_place(l, s);
+     }},
+    // Where sysfs cannot say whether a device is a partition, it cannot
+    // tell, rather than take it for a whole disk.
+    {.name = "device_whose_partition_attribute_cannot_be_read",
+     .make = [](Launch& l, Scratch& s) {
+         device_in_place(l, s);
+         if (testing::Test::IsSkipped()) return;
+         struct stat device;
+         if (fstat(l.in.fd, &device) != 0) throw std::runtime_error("fstat");
+         const std::string attribute = "/sys/dev/block/" + std::to_string(major(device.st_rdev)) + ":" +
+                                       std::to_string(minor(device.st_rdev)) + "/partition";
+         under_strace(l, s.trace, {"-P", attribute, "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
+     },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: cannot tell whether the input file is the output file: Permission denied\n",
+     .kept = Kept::untouched,
+     .trace_shows = "INJECTED"},
+    // Without kcmp, and with the probe's move of the output refused, one
+    // open file cannot be told from two.
+    {.name = "in_place_with_kcmp_and_the_probe_refused",
+     .make = [](Launch& l, Scratch& s) {
+         in_place(l, s);
+         under_strace(l, s.trace, {"-e", "trace=kcmp,lseek", "-e", "inject=kcmp:error=EPERM", "-e",
+                                   "inject=lseek:error=EPERM:when=3"});
+     },
+     .exit_code = 1,
+     .diagnostic = "preprocessore: cannot tell whether the input file is the output file: Operation not permitted\n",
+     .kept = Kept::untouched,
+     .trace_shows = R"(kcmp\(.*INJECTED\)\n(.*\n)*lseek\(1, 1, SEEK_SET\) += -1 EPERM .*\(INJECTED\))"},
     {.name = "converting_a_sparse_file_in_place_keeps_its_holes",
      .make = [](Launch& l, Scratch& s) {
          l.input = "head" + std::string((64 << 20) - 8, '\0') + "tail";

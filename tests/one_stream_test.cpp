@@ -217,8 +217,10 @@ TEST_F(DeviceWithoutSysfs, ItCannotTell) {
 
 // Partition 1 of the device, from 256 KiB for 512 KiB.
 class PartitionedDevice : public BlockDevice {
-protected:
+public:
     static constexpr off_t start = 256 << 10, length = 512 << 10;
+
+protected:
     std::string partition;
 
     PartitionedDevice() { partitions = true; }
@@ -234,6 +236,51 @@ TEST_F(PartitionedDevice, TheWholeDeviceIntoItsPartitionIsRefused) {
     expect_refused(run_on(open_device(O_RDONLY), open_node(partition, O_WRONLY)));
 }
 
+// The partition read from `read_from`, the whole disk written from
+// `write_at`: where the disk's offsets fall against the partition's.
+struct DiskAgainstPartition {
+    const char* name;
+    off_t read_from, write_at;
+    bool refused;
+};
+
+void PrintTo(const DiskAgainstPartition& c, std::ostream* os) { *os << c.name; }
+
+class PartitionAndDisk : public PartitionedDevice, public testing::WithParamInterface<DiskAgainstPartition> {};
+
+TEST_P(PartitionAndDisk, AreMappedByThePartitionsPlace) {
+    const DiskAgainstPartition& c = GetParam();
+    const int in = open_node(partition, O_RDONLY), out = open_device(O_WRONLY);
+    lseek(in, c.read_from, SEEK_SET);
+    lseek(out, c.write_at, SEEK_SET);
+    const Outcome outcome = run_on(in, out);
+    if (c.refused) {
+        expect_refused(outcome);
+        return;
+    }
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.err, "");
+    const auto from = static_cast<std::size_t>(start + c.read_from), to = static_cast<std::size_t>(start + length);
+    const auto at = static_cast<std::size_t>(c.write_at);
+    std::string expected = contents;
+    expected.replace(at, to - from, uppercased(contents.substr(from, to - from)));
+    EXPECT_TRUE(backing_contents() == expected) << "not written where the disk's offset says";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, PartitionAndDisk,
+    testing::Values(
+        // A byte ahead of where the partition is read, on the disk.
+        DiskAgainstPartition{"the_disk_a_byte_ahead", 0, PartitionedDevice::start + 1, true},
+        // Inside the partition, further from the disk's start than the
+        // partition is long.
+        DiskAgainstPartition{"the_disk_inside_the_partition_past_its_length", 0,
+                             PartitionedDevice::start + PartitionedDevice::length - 4096, true},
+        // Exactly at the partition's end: nothing of it is overwritten.
+        DiskAgainstPartition{"the_disk_at_the_partitions_end", PartitionedDevice::length / 2,
+                             PartitionedDevice::start + PartitionedDevice::length, false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(PartitionedDevice, ThePartitionConvertsInPlaceThroughTheWholeDevice) {
     const int out = open_device(O_WRONLY);
     lseek(out, start, SEEK_SET);
@@ -248,6 +295,12 @@ protected:
 
 TEST_F(OffsetDevice, TheFileIntoTheDeviceOverItIsRefused) {
     expect_refused(run_on(open_node(backing, O_RDONLY), open_device(O_WRONLY)));
+}
+
+TEST_F(OffsetDevice, TheFileAByteAheadOfTheDeviceIsRefused) {
+    const int out = open_node(backing, O_WRONLY);
+    lseek(out, offset + 1, SEEK_SET);
+    expect_refused(run_on(open_device(O_RDONLY), out));
 }
 
 TEST_F(OffsetDevice, TheDeviceConvertsInPlaceThroughTheFile) {
