@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -79,6 +80,17 @@ constexpr int all_refused = 42;
     std::_Exit(allowed == 0 ? all_refused : 1);
 }
 
+// Says which attempts the child passes over, since this kernel's Landlock
+// is older than the right that refuses them.
+void say_what_is_not_tried(const std::vector<Attempt>& attempts) {
+    const long abi = landlock_abi();
+    for (const Attempt& a : attempts) {
+        if (a.since > abi)
+            std::cout << "not tried: " << a.what << ", refused from Landlock ABI " << a.since << "; this kernel has "
+                      << abi << "\n";
+    }
+}
+
 // A Unix socket address: a path, or an abstract name, which starts with a
 // NUL byte.
 sockaddr_un unix_address(const std::string& name, bool abstract) {
@@ -105,6 +117,16 @@ long bind_to_loopback(int fd) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+// Let through, it would fail otherwise (nothing listens at port 9), and so
+// be told from Landlock's refusal.
+long connect_to_loopback(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(9);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
 }
 
 class Confinement : public testing::Test {
@@ -150,6 +172,7 @@ TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
     const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int abstract_client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int tcp_client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const pid_t outside = getpid();
     char* const argv[] = {const_cast<char*>("true"), nullptr};
@@ -160,19 +183,23 @@ TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
         {"rename", [&] { return long{rename(file.c_str(), renamed.c_str())}; }, refused},
         {"symlink", [&] { return long{symlink(file.c_str(), link.c_str())}; }, refused},
         {"open", [&] { return long{open(file.c_str(), O_RDONLY)}; }, refused},
+        {"open for writing", [&] { return long{open(file.c_str(), O_WRONLY)}; }, refused},
+        {"make a regular file", [&] { return long{open(made.c_str(), O_WRONLY | O_CREAT, 0600)}; }, refused},
         {"execve", [&] { return long{execve("/bin/true", argv, environ)}; }, refused},
         {"truncate", [&] { return long{truncate(file.c_str(), 0)}; }, refused, 3},
         {"TCP bind", [&] { return bind_to_loopback(tcp); }, refused, 4},
+        {"TCP connect", [&] { return connect_to_loopback(tcp_client); }, refused, 4},
         {"kill outside", [&] { return long{kill(outside, 0)}; }, {EPERM}, 6},
         {"abstract connect", [&] { return connect_to(abstract_client, abstract_name, true); }, {EPERM}, 6},
         {"pathname connect", [&] { return connect_to(client, dir + "/socket", false); }, refused, 9},
         {"UDP bind", [&] { return bind_to_loopback(udp); }, refused, 10},
     };
     EXPECT_EXIT(confined(restrict_rights, attempts), testing::ExitedWithCode(all_refused), "^$");
+    say_what_is_not_tried(attempts);
     struct stat status;
     EXPECT_EQ(contents(), "kept") << "the file changed";
     EXPECT_NE(stat(made.c_str(), &status), 0) << "a directory was made";
-    for (const int fd : {server, abstract_server, client, abstract_client, tcp, udp}) close(fd);
+    for (const int fd : {server, abstract_server, client, abstract_client, tcp, tcp_client, udp}) close(fd);
 }
 
 // The ruleset needs a descriptor of its own: an inherited soft limit of 0
@@ -263,6 +290,8 @@ TEST_F(Confinement, TheFilterLeavesNothingButTheStreams) {
         {"open", [&] { return long{open(file.c_str(), O_RDONLY)}; }, refused},
         {"write to an inherited descriptor", [&] { return long{write(inherited, "x", 1)}; }, refused},
         {"read from another descriptor", [&] { return long{read(ends[0], &typed, 1)}; }, refused},
+        {"read from standard output", [&] { return long{read(STDOUT_FILENO, &typed, 1)}; }, refused},
+        {"fcntl of standard output", [] { return long{fcntl(STDOUT_FILENO, F_GETFL)}; }, refused},
         {"prctl", [] { return long{prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)}; }, refused},
         {"seek of standard output", [] { return lseek(STDOUT_FILENO, 1, SEEK_CUR); }, refused},
         // Waits and sleeps the C library does not make in this build.
