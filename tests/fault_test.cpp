@@ -940,10 +940,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Faults, testing::ValuesIn(fault_table()),
 
 namespace {
 
-// The guard with each system call it makes refused at its first, second ...
-// sixth call, in each way one file or device can be both streams: whatever
-// is refused, the run either converts exactly, or refuses and leaves the
-// file as it was.
+// The guard with each system call it makes refused, at each time it makes
+// it, in each way one file or device can be both streams: whatever is
+// refused, the run either converts exactly, or refuses and leaves the file
+// as it was. Every row shows that its refusal was made.
 struct Refusal {
     std::string scenario;
     void (*make)(Launch&, Scratch&);
@@ -954,25 +954,29 @@ struct Refusal {
 void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.scenario; }
 
 std::vector<Refusal> refusal_table() {
-    const Wiring scenarios[] = {
-        {"in_place", in_place},
-        {"one_open_file", one_open_file},
-        {"appending", appending},
-        {"output_ahead", output_ahead},
-        {"device_in_place", device_in_place},
-        {"device_output_ahead", device_output_ahead},
-    };
+    // How often each scenario makes each call on its file or device, in
+    // strace's terms: fstat, lseek, fcntl, ioctl, kcmp (the copy's own and
+    // the confinement's included). A row past them would refuse nothing.
+    const char* const calls[] = {"%fstat", "lseek,?_llseek", "fcntl,?fcntl64", "ioctl", "kcmp"};
+    const char* const call_names[] = {"fstat", "lseek", "fcntl", "ioctl", "kcmp"};
     const struct {
-        const char* name;
-        const char* calls;
-    } calls[] = {{"fstat", "%fstat"}, {"lseek", "lseek,?_llseek"}, {"fcntl", "fcntl,?fcntl64"},
-                 {"ioctl", "ioctl"},  {"kcmp", "kcmp"}};
+        Wiring wiring;
+        int made[std::size(calls)];
+    } scenarios[] = {
+        {{"in_place", in_place}, {3, 2, 2, 0, 1}},
+        {{"one_open_file", one_open_file}, {2, 2, 1, 0, 1}},
+        {{"appending", appending}, {2, 1, 1, 0, 0}},
+        {{"output_ahead", output_ahead}, {2, 2, 1, 0, 0}},
+        {{"device_in_place", device_in_place}, {3, 2, 2, 3, 1}},
+        {{"device_output_ahead", device_output_ahead}, {2, 2, 1, 3, 0}},
+    };
     std::vector<Refusal> table;
     for (const auto& scenario : scenarios) {
-        for (const auto& call : calls) {
-            for (int when = 1; when <= 6; ++when) {
-                table.push_back({std::string(scenario.name) + "_" + call.name + "_refused_at_call_" + std::to_string(when),
-                                 scenario.make, call.calls, when});
+        for (std::size_t call = 0; call < std::size(calls); ++call) {
+            for (int when = 1; when <= scenario.made[call]; ++when) {
+                table.push_back({std::string(scenario.wiring.name) + "_" + call_names[call] + "_refused_at_call_" +
+                                     std::to_string(when),
+                                 scenario.wiring.make, calls[call], when});
             }
         }
     }
@@ -1001,6 +1005,8 @@ TEST_P(GuardRefusals, NeverCostData) {
     under_strace(launch, scratch.trace, options);
     const Outcome outcome = run(launch);
 
+    EXPECT_NE(read_file(scratch.trace).find("(INJECTED)"), std::string::npos)
+        << "nothing was refused: the guard makes this call fewer times than the row says";
     const std::string now = output_now(scratch);
     if (outcome.exit_code == 0) {
         EXPECT_EQ(outcome.err, "");
