@@ -37,11 +37,14 @@ build() {
     [[ -v built[$arch] ]] && return
     built[$arch]=1
     flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-architecture -a"$arch" -c dpkg-buildflags --get "$1" 2>/dev/null; }
+    local cxxflags cppflags ldflags
+    cxxflags=$(flags CXXFLAGS) && cppflags=$(flags CPPFLAGS) && ldflags=$(flags LDFLAGS) ||
+        { echo "instructions.sh: dpkg-buildflags gives no flags for $arch" >&2; exit 1; }
     local cross=()
     [[ $arch == amd64 ]] || cross=(--toolchain cmake/toolchains/debian-cross.cmake -DPREPROCESSORE_TRIPLE="$triple")
     cmake -S . -B "$dir" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
         -DPREPROCESSORE_STATIC=OFF -DPREPROCESSORE_BENCHMARKS=ON \
-        -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+        -DCMAKE_CXX_FLAGS="$cxxflags $cppflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
     cmake --build "$dir" --target preprocessore run_form >/dev/null
 }
 
