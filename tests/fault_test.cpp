@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "block_size.h"
 #include "child_process.h"
 #include "fixtures.h"
 #include "confinement_probe.h"
@@ -552,6 +553,11 @@ void add_read_back_rows(std::vector<Fault>& faults) {
     }
 }
 
+// In place, a step over an unchanged block: lseek's, or the 32-bit
+// processors' _llseek, which shows the offset reached, two blocks on.
+const std::string passing_over_blocks = "(lseek\\(1, " + std::to_string(block_size) + "|_llseek\\(1, 0, \\[" +
+                                        std::to_string(2 * block_size) + "\\]), SEEK_CUR\\)";
+
 std::vector<Fault> fault_table() {
     std::vector<Fault> faults = {
     {.name = "stdin_is_a_directory",
@@ -741,19 +747,20 @@ std::vector<Fault> fault_table() {
          in_place(l, s);
          under_strace(l, s.trace, {"-P", s.output, "-e", "trace=lseek,?_llseek"});
      },
-     .trace_shows = R"((lseek\(1, 131072|_llseek\(1, 0, \[262144\]), SEEK_CUR\))",
+     // A block passed over, and the one after it: the offset reached.
+     .trace_shows = passing_over_blocks.c_str(),
      .input_size = 4 << 20},
     // A block whose last byte alone is lowercase is written back whole.
     {.name = "converting_in_place_a_block_whose_last_byte_alone_changes",
      .make = [](Launch& l, Scratch& s) {
-         l.input = uppercased(mixed_text((128 << 10) - 1, 5)) + "z" + uppercased(mixed_text(100, 6));
+         l.input = uppercased(mixed_text(block_size - 1, 5)) + "z" + uppercased(mixed_text(100, 6));
          in_place(l, s);
      }},
     // On a device, an unchanged last block shorter than the others is
     // passed over by its own length: the device ends there.
     {.name = "device_in_place_with_an_unchanged_short_last_block",
      .make = [](Launch& l, Scratch& s) {
-         l.input = mixed_text(128 << 10, 5) + uppercased(mixed_text(4096, 6));
+         l.input = mixed_text(block_size, 5) + uppercased(mixed_text(direct_io_alignment, 6));
          device_in_place(l, s);
      }},
     // Where sysfs cannot say whether a device is a partition, it cannot
@@ -796,10 +803,10 @@ std::vector<Fault> fault_table() {
      .afterwards = [](const Scratch& s) {
          struct stat status;
          ASSERT_EQ(stat(s.output.c_str(), &status), 0);
-         // At most 1024 sectors, four of the program's blocks: the two that
-         // hold text, with room for what the file system allocates around
-         // them; 64 MiB of zeros would be 131072.
-         EXPECT_LE(status.st_blocks, 1024) << "the holes were written out";
+         // At most four of the program's blocks: the two that hold text,
+         // with room for what the file system allocates around them; 64 MiB
+         // of zeros would be 512 of them.
+         EXPECT_LE(static_cast<std::size_t>(status.st_blocks) * 512, 4 * block_size) << "the holes were written out";
      }},
     {.name = "reading_and_writing_one_pipe",
      .make = one_pipe,
@@ -843,10 +850,10 @@ std::vector<Fault> fault_table() {
      .make = direct_input<0>},
     {.name = "direct_stdin_of_1_byte",
      .make = direct_input<1>},
-    {.name = "direct_stdin_of_4096_bytes",
-     .make = direct_input<4096>},
-    {.name = "direct_stdin_of_131072_bytes",
-     .make = direct_input<131072>},
+    {.name = "direct_stdin_of_an_aligned_page",
+     .make = direct_input<direct_io_alignment>},
+    {.name = "direct_stdin_of_a_block",
+     .make = direct_input<block_size>},
     {.name = "direct_stdin_of_1000000_bytes",
      .make = direct_input<1000000>},
     {.name = "direct_stdout_in_whole_blocks",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "block_size.h"
 #include "child_process.h"
 #include "fixtures.h"
 #include "mapping.h"
@@ -38,10 +39,11 @@ const Case cases[] = {
     {"line_of_240_bytes", std::string(240, 'a') + "\n", std::string(240, 'A') + "\n"},
     // The program's own: its 128 KiB block, and the 4096 bytes its reads
     // are aligned to.
-    {"a_block_less_a_byte", std::string(131071, 'b'), std::string(131071, 'B')},
-    {"a_block", std::string(131072, 'c'), std::string(131072, 'C')},
-    {"a_block_and_a_byte", std::string(131072, 'd') + "e", std::string(131072, 'D') + "E"},
-    {"an_aligned_page_and_a_byte", std::string(4097, 'f'), std::string(4097, 'F')},
+    {"a_block_less_a_byte", std::string(block_size - 1, 'b'), std::string(block_size - 1, 'B')},
+    {"a_block", std::string(block_size, 'c'), std::string(block_size, 'C')},
+    {"a_block_and_a_byte", std::string(block_size, 'd') + "e", std::string(block_size, 'D') + "E"},
+    {"an_aligned_page_and_a_byte", std::string(direct_io_alignment + 1, 'f'),
+     std::string(direct_io_alignment + 1, 'F')},
     {"utf8_and_latin1_pass", "caf\xc3\xa9 caf\xe9\n", "CAF\xc3\xa9 CAF\xe9\n"},
     {"every_byte_value", every_byte_value(), uppercased(every_byte_value())},
     {"megabyte_without_newline", std::string(1 << 20, 'x'), std::string(1 << 20, 'X')},

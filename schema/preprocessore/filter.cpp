@@ -6,22 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "block_size.h"
 #include "diagnostic.h"
 #include "fdio.h"
 #include "strtoupper.h"
 
 namespace {
 
-// One buffer for the whole run keeps memory constant, however long the input
-// or its lines. 128 KiB measured as fast as any larger size, and it stays in
-// the processor's cache between the read and the conversion.
-//
-// Aligned to the page, 4096 bytes, and read in multiples of it, so that a
-// descriptor opened O_DIRECT, which needs the disk's logical block size (512
-// or 4096 bytes) for both, works.
-constexpr std::size_t direct_io_alignment = 4096;
-constexpr std::size_t block_size = std::size_t{128} * 1024;
-static_assert(block_size % direct_io_alignment == 0);
 alignas(direct_io_alignment) char str[block_size];
 // In place, a block as it was read, so that one the conversion leaves as it
 // was is passed over rather than written back: that keeps a sparse file's
