@@ -28,19 +28,13 @@ inline std::string why_landlock_is_missing() {
 
 inline long landlock_abi() { return syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION); }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PREPROCESSORE_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PREPROCESSORE_TESTS_SANITIZED 1
-#endif
-#endif
+#include "sanitized.h"
 
 // Tried in a child, which an allow-everything filter leaves as it was.
 // Tests and program are built alike, and a sanitized program goes without
 // the filter, whose refusals the sanitizers' runtime would meet.
 inline std::string why_filters_are_missing() {
-#if PREPROCESSORE_TESTS_SANITIZED
+#if PREPROCESSORE_SANITIZED
     return "built with AddressSanitizer, whose runtime makes calls a filter refuses";
 #endif
     const pid_t child = fork();

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 std::string why_no_guest() {
     if (program_command.size() > 1)
         return "the program runs under " + program_command.front() + ", which would load the guest itself";
-#if PREPROCESSORE_TESTS_SANITIZED
+#if PREPROCESSORE_SANITIZED
     return "AddressSanitizer's runtime must be the first library loaded";
 #endif
     return "";

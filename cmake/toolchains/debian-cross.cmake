@@ -19,12 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# qemu's names for Debian's processors.
-set(qemu_processor ${CMAKE_SYSTEM_PROCESSOR})
-if(qemu_processor STREQUAL "i686")
-    set(qemu_processor i386)
-elseif(qemu_processor STREQUAL "powerpc64le")
-    set(qemu_processor ppc64le)
+# qemu's name for the processor, from cmake/processors.txt.
+include(${CMAKE_CURRENT_LIST_DIR}/../processors.cmake)
+preprocessore_processor(triple ${triple} qemu qemu_processor)
+if(NOT qemu_processor)
+    message(FATAL_ERROR "cmake/processors.txt has no row for the triple ${triple}")
 endif()
 set(qemu qemu-${qemu_processor} -L /usr/${triple})
 if(PREPROCESSORE_QEMU_CPU)

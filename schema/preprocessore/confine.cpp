@@ -15,13 +15,7 @@
 
 #include "syscall_filter.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PREPROCESSORE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define PREPROCESSORE_SANITIZED 1
-#endif
-#endif
+#include "sanitized.h"
 #if PREPROCESSORE_SANITIZED
 #include <sanitizer/lsan_interface.h>
 #endif
