@@ -30,6 +30,7 @@
 
 #include "block_size.h"
 #include "child_process.h"
+#include "diagnostics.h"
 #include "fixtures.h"
 #include "confinement_probe.h"
 #include "loop_device.h"
@@ -482,9 +483,7 @@ void add_confinement_rows(std::vector<Fault>& faults) {
 // needs refused: where it cannot tell, it refuses; without kcmp it still
 // tells one open file from two, on a file and on a device.
 void add_guard_rows(std::vector<Fault>& faults) {
-    const std::string cannot_tell =
-        "preprocessore: cannot tell whether the input file is the output file: Operation not permitted\n";
-    const std::string is_output = "preprocessore: input file is output file\n";
+    const std::string refused = cannot_tell("Operation not permitted");
     // Each call by its name and strace's names for it, the 32-bit calls too;
     // "?" where this processor lacks one.
     struct Call {
@@ -501,16 +500,16 @@ void add_guard_rows(std::vector<Fault>& faults) {
         std::string diagnostic;
         Kept kept;
     } rows[] = {
-        {"appending", appending, fstat, 1, cannot_tell, Kept::untouched},
-        {"appending", appending, lseek, 1, cannot_tell, Kept::untouched},
-        {"appending", appending, fcntl, 1, cannot_tell, Kept::untouched},
-        {"one_open_file", one_open_file, fstat, 1, cannot_tell, Kept::untouched},
-        {"one_open_file", one_open_file, lseek, 1, cannot_tell, Kept::untouched},
-        {"one_open_file", one_open_file, fcntl, 1, cannot_tell, Kept::untouched},
-        {"one_open_file", one_open_file, kcmp, 1, is_output, Kept::untouched},
-        {"in_place", in_place, fstat, 1, cannot_tell, Kept::untouched},
-        {"in_place", in_place, lseek, 1, cannot_tell, Kept::untouched},
-        {"in_place", in_place, fcntl, 1, cannot_tell, Kept::untouched},
+        {"appending", appending, fstat, 1, refused, Kept::untouched},
+        {"appending", appending, lseek, 1, refused, Kept::untouched},
+        {"appending", appending, fcntl, 1, refused, Kept::untouched},
+        {"one_open_file", one_open_file, fstat, 1, refused, Kept::untouched},
+        {"one_open_file", one_open_file, lseek, 1, refused, Kept::untouched},
+        {"one_open_file", one_open_file, fcntl, 1, refused, Kept::untouched},
+        {"one_open_file", one_open_file, kcmp, 1, input_is_output, Kept::untouched},
+        {"in_place", in_place, fstat, 1, refused, Kept::untouched},
+        {"in_place", in_place, lseek, 1, refused, Kept::untouched},
+        {"in_place", in_place, fcntl, 1, refused, Kept::untouched},
         {"in_place", in_place, kcmp, 0, "", Kept::everything},
         {"device_in_place", device_in_place, kcmp, 0, "", Kept::everything},
     };
@@ -548,7 +547,7 @@ void add_read_back_rows(std::vector<Fault>& faults) {
         faults.push_back({.name = row.name,
                           .make = row.make,
                           .exit_code = 1,
-                          .diagnostic = "preprocessore: input file is output file\n",
+                          .diagnostic = input_is_output,
                           .kept = Kept::nothing});
     }
 }
@@ -563,22 +562,22 @@ std::vector<Fault> fault_table() {
     {.name = "stdin_is_a_directory",
      .make = [](Launch& l, Scratch& s) { l.in = Stream::from(s.open(s.dir, O_RDONLY | O_DIRECTORY)); },
      .exit_code = 1,
-     .diagnostic = "preprocessore: read error: Is a directory\n",
+     .diagnostic = diagnostic("read error", "Is a directory"),
      .kept = Kept::nothing},
     {.name = "stdin_not_open",
      .make = [](Launch& l, Scratch&) { l.in = Stream::none(); },
      .exit_code = 1,
-     .diagnostic = "preprocessore: read error: Bad file descriptor\n",
+     .diagnostic = diagnostic("read error", "Bad file descriptor"),
      .kept = Kept::nothing},
     {.name = "stdout_is_dev_full",
      .make = [](Launch& l, Scratch& s) { l.out = Stream::from(s.open("/dev/full", O_WRONLY)); },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: No space left on device\n",
+     .diagnostic = diagnostic("write error", "No space left on device"),
      .kept = Kept::nothing},
     {.name = "stdout_not_open",
      .make = [](Launch& l, Scratch&) { l.out = Stream::none(); },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: Bad file descriptor\n",
+     .diagnostic = diagnostic("write error", "Bad file descriptor"),
      .kept = Kept::nothing},
     {.name = "reader_gone_with_sigpipe_ignored",
      .make = [](Launch& l, Scratch& s) {
@@ -586,7 +585,7 @@ std::vector<Fault> fault_table() {
          l.in_child = [] { std::signal(SIGPIPE, SIG_IGN); };
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: Broken pipe\n",
+     .diagnostic = diagnostic("write error", "Broken pipe"),
      .kept = Kept::nothing},
     {.name = "reader_gone_with_sigpipe_default",
      .make = [](Launch& l, Scratch& s) { l.out = Stream::from(s.pipe_without_reader()); },
@@ -603,7 +602,7 @@ std::vector<Fault> fault_table() {
          };
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: File too large\n",
+     .diagnostic = diagnostic("write error", "File too large"),
      .kept = Kept::prefix,
      .input_size = 4 << 20},
     {.name = "read_fails_mid_stream",
@@ -612,7 +611,7 @@ std::vector<Fault> fault_table() {
          inject(l, s, s.input, "read", "error=EIO:when=3");
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: read error: Input/output error\n",
+     .diagnostic = diagnostic("read error", "Input/output error"),
      .kept = Kept::prefix,
      .trace_shows = "INJECTED",
      .input_size = 4 << 20},
@@ -622,7 +621,7 @@ std::vector<Fault> fault_table() {
          inject(l, s, s.output, "write", "retval=0:when=3");
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: Input/output error\n",
+     .diagnostic = diagnostic("write error", "Input/output error"),
      .kept = Kept::prefix,
      .trace_shows = "INJECTED",
      .input_size = 4 << 20},
@@ -632,7 +631,7 @@ std::vector<Fault> fault_table() {
          inject(l, s, s.output, "write", "error=EIO:when=3");
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: Input/output error\n",
+     .diagnostic = diagnostic("write error", "Input/output error"),
      .kept = Kept::prefix,
      .trace_shows = "INJECTED",
      .input_size = 4 << 20},
@@ -642,7 +641,7 @@ std::vector<Fault> fault_table() {
          inject(l, s, s.output, "close", "error=EIO");
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: write error: Input/output error\n",
+     .diagnostic = diagnostic("write error", "Input/output error"),
      .trace_shows = "INJECTED"},
     {.name = "reads_and_writes_interrupted",
      .make = [](Launch& l, Scratch& s) { fail_every_other_read_and_write(l, s, "EINTR"); },
@@ -716,7 +715,7 @@ std::vector<Fault> fault_table() {
     {.name = "appending_to_its_own_input",
      .make = appending,
      .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
+     .diagnostic = input_is_output,
      .kept = Kept::untouched},
     {.name = "writing_ahead_of_its_own_input",
      .make = [](Launch& l, Scratch& s) {
@@ -724,12 +723,12 @@ std::vector<Fault> fault_table() {
          lseek(l.out.fd, 1, SEEK_SET);
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
+     .diagnostic = input_is_output,
      .kept = Kept::untouched},
     {.name = "reading_and_writing_one_open_file",
      .make = one_open_file,
      .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
+     .diagnostic = input_is_output,
      .kept = Kept::untouched},
     {.name = "appending_to_its_own_input_with_nothing_left_to_read",
      .make = [](Launch& l, Scratch& s) {
@@ -776,7 +775,7 @@ std::vector<Fault> fault_table() {
          under_strace(l, s.trace, {"-P", attribute, "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: cannot tell whether the input file is the output file: Permission denied\n",
+     .diagnostic = cannot_tell("Permission denied"),
      .kept = Kept::untouched,
      .trace_shows = "INJECTED"},
     // Without kcmp, and with the probe's move of the output refused, one
@@ -788,7 +787,7 @@ std::vector<Fault> fault_table() {
                                    "inject=lseek:error=EPERM:when=3"});
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: cannot tell whether the input file is the output file: Operation not permitted\n",
+     .diagnostic = cannot_tell("Operation not permitted"),
      .kept = Kept::untouched,
      .trace_shows = R"(kcmp\(.*INJECTED\)\n(.*\n)*lseek\(1, 1, SEEK_SET\) += -1 EPERM .*\(INJECTED\))"},
     {.name = "converting_a_sparse_file_in_place_keeps_its_holes",
@@ -811,7 +810,7 @@ std::vector<Fault> fault_table() {
     {.name = "reading_and_writing_one_pipe",
      .make = one_pipe,
      .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
+     .diagnostic = input_is_output,
      .kept = Kept::nothing},
     {.name = "reading_and_writing_one_fifo",
      .make = [](Launch& l, Scratch& s) {
@@ -822,7 +821,7 @@ std::vector<Fault> fault_table() {
          bytes_waiting(l, l.in.fd);
      },
      .exit_code = 1,
-     .diagnostic = "preprocessore: input file is output file\n",
+     .diagnostic = input_is_output,
      .kept = Kept::nothing},
 
     // Inode numbers are per file system: the same one on two is two files.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "diagnostics.h"
 #include "confinement_probe.h"
 #include "fixtures.h"
 #include "mapping.h"
@@ -114,7 +115,7 @@ TEST_F(Guest, ThreadIsConfinedWithTheProgramOrTheProgramRefuses) {
         EXPECT_EQ(made_later, made_once_confined) << "the guest's thread made directories once confined";
     } else {
         EXPECT_EQ(outcome.exit_code, 1);
-        EXPECT_EQ(outcome.err, "preprocessore: cannot confine a thread it did not start\n");
+        EXPECT_EQ(outcome.err, thread_not_confined);
         EXPECT_EQ(outcome.out, "");
     }
 }

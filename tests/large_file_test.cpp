@@ -16,6 +16,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "diagnostics.h"
 #include "fixtures.h"
 #include "mapping.h"
 
@@ -126,7 +127,7 @@ TEST_P(LargeFile, ReadAndWrittenWhereTheOffsetsSay) {
     ASSERT_EQ(fstat(fd, &after), 0);
     if (c.expect == Expect::refused) {
         EXPECT_EQ(outcome.exit_code, 1);
-        EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
+        EXPECT_EQ(outcome.err, input_is_output);
         EXPECT_EQ(after.st_size, before.st_size) << "the file grew";
         EXPECT_TRUE(bytes_at(c.read_from, text.size()) == text) << "the input changed";
         return;

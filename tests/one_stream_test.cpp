@@ -22,6 +22,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "diagnostics.h"
 #include "fixtures.h"
 #include "loop_device.h"
 #include "mapping.h"
@@ -138,7 +139,7 @@ protected:
     // device is as it was.
     void expect_refused(const Outcome& outcome) {
         EXPECT_EQ(outcome.exit_code, 1);
-        EXPECT_EQ(outcome.err, "preprocessore: input file is output file\n");
+        EXPECT_EQ(outcome.err, input_is_output);
         EXPECT_TRUE(backing_contents() == contents) << "the device changed";
     }
     // It converts, and exactly `from` to `to` of the backing file changed.
@@ -211,7 +212,7 @@ TEST_F(DeviceWithoutSysfs, ItCannotTell) {
     if (outcome.exit_code == 125) GTEST_SKIP() << "cannot hide /sys from the program here";
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.err,
-              "preprocessore: cannot tell whether the input file is the output file: No such file or directory\n");
+              cannot_tell("No such file or directory"));
     EXPECT_TRUE(backing_contents() == contents) << "the device changed";
 }
 
