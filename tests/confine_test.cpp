@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -107,6 +108,11 @@ int listening_unix_socket(const std::string& name, bool abstract) {
     return fd;
 }
 
+long bind_to_path(int fd, const std::string& path) {
+    const sockaddr_un address = unix_address(path, false);
+    return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
 long connect_to(int fd, const std::string& name, bool abstract) {
     const sockaddr_un address = unix_address(name, abstract);
     return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -139,7 +145,8 @@ protected:
         write_contents("kept");
     }
     void TearDown() override {
-        for (const char* name : {"/file", "/renamed", "/made", "/link", "/socket"}) {
+        for (const char* name : {"/file", "/renamed", "/made", "/link", "/socket", "/sub/link", "/sub", "/node",
+                                 "/bound"}) {
             const std::string path = dir + name;
             unlink(path.c_str());
             rmdir(path.c_str());
@@ -162,7 +169,14 @@ protected:
 
 TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
     SKIP_UNLESS_CONFINABLE(why_landlock_is_missing());
-    const std::string made = dir + "/made", renamed = dir + "/renamed", link = dir + "/link";
+    const std::string made = dir + "/made", renamed = dir + "/renamed", link = dir + "/link", sub = dir + "/sub",
+                      node = dir + "/node";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    const int bound = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Bound before, so that connecting asks for the right to connect alone,
+    // not to bind as well.
+    const int udp_client = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind_to_loopback(udp_client), 0);
     // Made before the restriction, as descriptors the program could inherit.
     const std::string abstract_name = "preprocessore-test-" + std::to_string(getpid());
     const int server = listening_unix_socket(dir + "/socket", false);
@@ -185,6 +199,17 @@ TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
         {"open", [&] { return long{open(file.c_str(), O_RDONLY)}; }, refused},
         {"open for writing", [&] { return long{open(file.c_str(), O_WRONLY)}; }, refused},
         {"make a regular file", [&] { return long{open(made.c_str(), O_WRONLY | O_CREAT, 0600)}; }, refused},
+        {"read a directory", [&] { return long{open(dir.c_str(), O_RDONLY | O_DIRECTORY)}; }, refused},
+        {"remove a directory", [&] { return long{rmdir(sub.c_str())}; }, refused},
+        // Let through, these would work as root; as a user they would fail
+        // with EPERM, not Landlock's EACCES.
+        {"make a character device", [&] { return long{mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3))}; }, {EACCES}},
+        {"make a block device", [&] { return long{mknod(node.c_str(), S_IFBLK | 0600, makedev(7, 0))}; }, {EACCES}},
+        {"make a FIFO", [&] { return long{mkfifo(node.c_str(), 0600)}; }, refused},
+        {"make a socket file", [&] { return bind_to_path(bound, dir + "/bound"); }, refused},
+        // Landlock answers a link across directories it may not refer with
+        // EXDEV; with no rule, the right to make the file refuses it too.
+        {"link across directories", [&] { return long{::link(file.c_str(), (sub + "/link").c_str())}; }, {EXDEV, EACCES}, 2},
         {"execve", [&] { return long{execve("/bin/true", argv, environ)}; }, refused},
         {"truncate", [&] { return long{truncate(file.c_str(), 0)}; }, refused, 3},
         {"TCP bind", [&] { return bind_to_loopback(tcp); }, refused, 4},
@@ -193,13 +218,15 @@ TEST_F(Confinement, LandlockLeavesNoFileToChangeOpenOrRunAndNoPeerToReach) {
         {"abstract connect", [&] { return connect_to(abstract_client, abstract_name, true); }, {EPERM}, 6},
         {"pathname connect", [&] { return connect_to(client, dir + "/socket", false); }, refused, 9},
         {"UDP bind", [&] { return bind_to_loopback(udp); }, refused, 10},
+        {"UDP connect", [&] { return connect_to_loopback(udp_client); }, refused, 10},
     };
     EXPECT_EXIT(confined(restrict_rights, attempts), testing::ExitedWithCode(all_refused), "^$");
     say_what_is_not_tried(attempts);
     struct stat status;
     EXPECT_EQ(contents(), "kept") << "the file changed";
     EXPECT_NE(stat(made.c_str(), &status), 0) << "a directory was made";
-    for (const int fd : {server, abstract_server, client, abstract_client, tcp, tcp_client, udp}) close(fd);
+    for (const int fd : {server, abstract_server, client, abstract_client, tcp, tcp_client, udp, udp_client, bound})
+        close(fd);
 }
 
 // The ruleset needs a descriptor of its own: an inherited soft limit of 0
