@@ -400,10 +400,12 @@ TEST_F(Confinement, TheFilterFencesOffOtherArchitectures) {
 }
 #endif
 
-// Every layer at once, as the program takes them: its streams still work.
+// Every layer at once, as the program takes them: its streams still work,
+// and a copy that is not in place cannot seek.
 [[noreturn]] void write_confined(int out) {
     if (dup2(out, STDOUT_FILENO) != STDOUT_FILENO || !confine(false)) std::_Exit(1);
-    std::_Exit(write(STDOUT_FILENO, "x", 1) == 1 ? all_refused : 1);
+    const bool seek_refused = lseek(STDOUT_FILENO, 0, SEEK_CUR) == -1 && errno == ENOSYS;
+    std::_Exit(write(STDOUT_FILENO, "x", 1) == 1 && seek_refused ? all_refused : 1);
 }
 
 TEST(WhollyConfined, KeepsItsStreams) {
