@@ -96,36 +96,46 @@ ruleset_attr rights_known_to(long abi) noexcept {
     return every;
 }
 
-// The process's threads, from /proc; 1 where /proc cannot say, as in a
-// root without it, where nothing but the program is likely to run.
-long thread_count() noexcept {
+// What the kernel says of the process in /proc/self/status: its threads,
+// and whether any signal has a handler (SigCgt).
+struct process_status {
+    long threads = 1;
+    bool handlers = false;
+};
+
+// False where /proc cannot say, as in a root without it.
+bool read_status(process_status& status) noexcept {
     const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 1;
+    if (fd < 0) return false;
     char text[4096];
     const ssize_t got = read(fd, text, sizeof text - 1);
     (void)close(fd);
-    if (got <= 0) return 1;
+    if (got <= 0) return false;
     text[got] = '\0';
-    long threads = 1;
+    bool threads_read = false, handlers_read = false;
     for (const char* line = text; line != nullptr; line = std::strchr(line, '\n')) {
         if (*line == '\n') ++line;
-        if (std::sscanf(line, "Threads: %ld", &threads) == 1) break;
+        unsigned long long caught;
+        if (std::sscanf(line, "Threads: %ld", &status.threads) == 1) threads_read = true;
+        if (std::sscanf(line, "SigCgt: %llx", &caught) == 1) {
+            status.handlers = caught != 0;
+            handlers_read = true;
+        }
     }
-    return threads;
+    return threads_read && handlers_read;
 }
 
-// Whether code that is not the program's runs in it: a thread a preloaded
-// library started, or a signal handler it installed.
-bool hosts_other_code(long threads) noexcept {
-    if (threads > 1) return true;
-    for (int signal = 1; signal < NSIG; ++signal) {
+// Without /proc: one thread, where nothing but the program is likely to
+// run, and the handlers asked one signal at a time.
+process_status status_without_proc() noexcept {
+    process_status status;
+    for (int signal = 1; signal < NSIG && !status.handlers; ++signal) {
         struct sigaction action;
         if (sigaction(signal, nullptr, &action) != 0) continue;
-        const bool handled = (action.sa_flags & SA_SIGINFO) != 0 ||
-                             (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
-        if (handled) return true;
+        status.handlers = (action.sa_flags & SA_SIGINFO) != 0 ||
+                          (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
     }
-    return false;
+    return status;
 }
 
 long landlock_abi() noexcept {
@@ -195,10 +205,13 @@ bool confine(bool in_place) noexcept {
     // Once confined, LeakSanitizer could not read /proc at exit.
     __lsan_do_leak_check();
 #endif
-    const long threads = thread_count();
+    process_status status;
+    if (!read_status(status)) status = status_without_proc();
     // A thread left unrestricted could do all the others may not.
-    if (!every_thread_restrictable(threads)) return false;
-    const bool hosting = hosts_other_code(threads);
+    if (!every_thread_restrictable(status.threads)) return false;
+    // Code that is not the program's runs in it: a thread a preloaded
+    // library started, or a signal handler it installed.
+    const bool hosting = status.threads > 1 || status.handlers;
     // Both Landlock and the filter ask that the process can gain no
     // privilege by execve; the filter sets that on every thread too.
     (void)prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
