@@ -366,6 +366,14 @@ void a_terminal_master_echoing(Launch& l, Scratch& s) {
     bytes_waiting(l, master);
 }
 
+void a_terminal_slave_into_its_master(Launch& l, Scratch& s) {
+    int slave;
+    const int master = terminal_master(s, slave);
+    l.in = Stream::from(slave);
+    l.out = Stream::from(master);
+    bytes_waiting(l, master);
+}
+
 void a_terminal_master_into_its_slave(Launch& l, Scratch& s) {
     int slave;
     const int master = terminal_master(s, slave);
@@ -542,6 +550,7 @@ void add_read_back_rows(std::vector<Fault>& faults) {
         {"reading_and_writing_the_ends_of_a_tcp_connection", both_ends_of_a_tcp_connection},
         {"a_terminal_master_whose_slave_echoes", a_terminal_master_echoing},
         {"a_terminal_master_into_its_slave", a_terminal_master_into_its_slave},
+        {"a_terminal_slave_into_its_master", a_terminal_slave_into_its_master},
     };
     for (const auto& row : rows) {
         faults.push_back({.name = row.name,
