@@ -253,12 +253,15 @@ std::string output_now(const Scratch& s) {
 }
 
 // A program that reads back what it writes would loop for ever on a pipe:
-// some bytes wait in it, and the run has seconds of processor time.
+// some bytes wait in it, and the run has seconds of processor time, and
+// seconds more in all, since through a terminal it would soon block on its
+// own full output instead.
 void bytes_waiting(Launch& launch, int fd) {
     if (write(fd, "loop\n", 5) != 5) throw std::runtime_error("write");
     launch.in_child = [] {
         const rlimit seconds{5, 5};
         setrlimit(RLIMIT_CPU, &seconds);
+        alarm(10);
     };
 }
 
