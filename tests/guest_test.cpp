@@ -120,6 +120,25 @@ TEST_F(Guest, ThreadIsConfinedWithTheProgramOrTheProgramRefuses) {
     }
 }
 
+// Where Landlock restricts one thread alone (before ABI 8, here made so by
+// strace's answer to the version query), the guest's thread could not be
+// restricted: the program refuses at once.
+TEST_F(Guest, ThreadIsRefusedWhereLandlockRestrictsOneThreadAlone) {
+    SKIP_UNLESS_CONFINABLE(why_landlock_is_missing());
+    if (strace_path.empty()) GTEST_SKIP() << "strace is not installed";
+    Launch launch;
+    launch.command = {strace_path, "-o", "/dev/null", "-E", "LD_PRELOAD=" + guest_library,
+                      "-E", "PREPROCESSORE_TEST_GUEST=thread", "-E", "PREPROCESSORE_TEST_DIR=" + dir,
+                      "-e", "trace=landlock_create_ruleset", "-e", "inject=landlock_create_ruleset:retval=7:when=1"};
+    launch.command.insert(launch.command.end(), program_command.begin(), program_command.end());
+    launch.input = "Name: alpha_1\n";
+    const Outcome outcome = run(launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err, thread_not_confined);
+    EXPECT_EQ(outcome.out, "");
+}
+
 TEST_F(Guest, SignalHandlerInterruptingTheCopyReturns) {
     Launch launch = with_guest("timer");
     launch.input = mixed_text(16 << 20, 29);
