@@ -975,11 +975,12 @@ std::vector<Refusal> refusal_table() {
     // How often each scenario makes each call on its file or device, in
     // strace's terms: fstat, lseek, fcntl, ioctl, kcmp (the copy's own and
     // the confinement's included). A row past them would refuse nothing.
-    const char* const calls[] = {"%fstat", "lseek,?_llseek", "fcntl,?fcntl64", "ioctl", "kcmp"};
-    const char* const call_names[] = {"fstat", "lseek", "fcntl", "ioctl", "kcmp"};
+    constexpr std::size_t call_count = 5;
+    const char* const calls[call_count] = {"%fstat", "lseek,?_llseek", "fcntl,?fcntl64", "ioctl", "kcmp"};
+    const char* const call_names[call_count] = {"fstat", "lseek", "fcntl", "ioctl", "kcmp"};
     const struct {
         Wiring wiring;
-        int made[std::size(calls)];
+        int made[call_count];
     } scenarios[] = {
         {{"in_place", in_place}, {3, 2, 2, 0, 1}},
         {{"one_open_file", one_open_file}, {2, 2, 1, 0, 1}},
@@ -990,7 +991,7 @@ std::vector<Refusal> refusal_table() {
     };
     std::vector<Refusal> table;
     for (const auto& scenario : scenarios) {
-        for (std::size_t call = 0; call < std::size(calls); ++call) {
+        for (std::size_t call = 0; call < call_count; ++call) {
             for (int when = 1; when <= scenario.made[call]; ++when) {
                 table.push_back({std::string(scenario.wiring.name) + "_" + call_names[call] + "_refused_at_call_" +
                                      std::to_string(when),
