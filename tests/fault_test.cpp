@@ -794,6 +794,11 @@ std::vector<Fault> fault_table() {
     // open file cannot be told from two.
     {.name = "in_place_with_kcmp_and_the_probe_refused",
      .make = [](Launch& l, Scratch& s) {
+         // Counted without a path, since kcmp has none: an emulator's own
+         // seeks would be counted too.
+         if (program_command.size() > 1)
+             GTEST_SKIP() << "the guard's calls are the emulator's under " << program_command.front()
+                          << ": native runs cover them";
          in_place(l, s);
          under_strace(l, s.trace, {"-e", "trace=kcmp,lseek", "-e", "inject=kcmp:error=EPERM", "-e",
                                    "inject=lseek:error=EPERM:when=3"});
