@@ -1,6 +1,6 @@
 # What the packages say of the program, stated once for every packaging:
-# CPack's Debian package and RPM (packaging/CMakeLists.txt), the RPM spec
-# (preprocessore.spec.in) and the Debian control file (debian.cmake).
+# CPack's Debian package and RPM (packaging/CMakeLists.txt), RPM's build
+# file (rpm-build.in) and the Debian control file (debian.cmake).
 set(PREPROCESSORE_LICENSE MIT)
 set(PREPROCESSORE_DEBIAN_SECTION text)
 set(PREPROCESSORE_RPM_GROUP "Applications/Text")
@@ -17,7 +17,8 @@ set(PREPROCESSORE_DESCRIPTION_LINES
     "machine word at a time where it has none, and reports read and write"
     "failures on standard error and in its exit status.")
 string(JOIN "\n" PREPROCESSORE_DESCRIPTION ${PREPROCESSORE_DESCRIPTION_LINES})
-# What building and testing take, by Debian's names; the spec names RPM's.
+# What building and testing take, by Debian's names; rpm-build.in names
+# RPM's.
 # A C++ compiler comes with build-essential.
 set(PREPROCESSORE_BUILD_DEPENDS "cmake (>= 3.25)" ninja-build "libgtest-dev <!nocheck>"
     "libgmock-dev <!nocheck>" "strace <!nocheck>" "groff-base <!nocheck>" "man-db <!nocheck>")
