@@ -353,36 +353,17 @@ void both_ends_of_a_tcp_connection(Launch& l, Scratch& s) {
     bytes_waiting(l, client);
 }
 
-// A pseudo-terminal's master, its slave open and echoing, as a new one does.
-int terminal_master(Scratch& s, int& slave) {
+// A pseudo-terminal's master or slave as each stream, its slave echoing as
+// a new one does, with bytes waiting where the output writes.
+void a_terminal(Launch& l, Scratch& s, bool reading_master, bool writing_master) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("posix_openpt");
     s.fds.push_back(master);
-    slave = s.open(ptsname(master), O_RDWR | O_NOCTTY);
-    return master;
-}
-
-void a_terminal_master_echoing(Launch& l, Scratch& s) {
-    int slave;
-    const int master = terminal_master(s, slave);
-    l.in = l.out = Stream::from(master);
-    bytes_waiting(l, master);
-}
-
-void a_terminal_slave_into_its_master(Launch& l, Scratch& s) {
-    int slave;
-    const int master = terminal_master(s, slave);
-    l.in = Stream::from(slave);
-    l.out = Stream::from(master);
-    bytes_waiting(l, master);
-}
-
-void a_terminal_master_into_its_slave(Launch& l, Scratch& s) {
-    int slave;
-    const int master = terminal_master(s, slave);
-    l.in = Stream::from(master);
-    l.out = Stream::from(slave);
-    bytes_waiting(l, slave);
+    const int slave = s.open(ptsname(master), O_RDWR | O_NOCTTY);
+    const int out = writing_master ? master : slave;
+    l.in = Stream::from(reading_master ? master : slave);
+    l.out = Stream::from(out);
+    bytes_waiting(l, out);
 }
 
 // A way of wiring the streams, by name, for the tables below.
@@ -551,9 +532,9 @@ void add_read_back_rows(std::vector<Fault>& faults) {
         {"a_unix_datagram_socket_connected_to_itself", a_unix_datagram_socket_connected_to_itself},
         {"a_udp_socket_connected_to_itself", a_udp_socket_connected_to_itself},
         {"reading_and_writing_the_ends_of_a_tcp_connection", both_ends_of_a_tcp_connection},
-        {"a_terminal_master_whose_slave_echoes", a_terminal_master_echoing},
-        {"a_terminal_master_into_its_slave", a_terminal_master_into_its_slave},
-        {"a_terminal_slave_into_its_master", a_terminal_slave_into_its_master},
+        {"a_terminal_master_whose_slave_echoes", [](Launch& l, Scratch& s) { a_terminal(l, s, true, true); }},
+        {"a_terminal_master_into_its_slave", [](Launch& l, Scratch& s) { a_terminal(l, s, true, false); }},
+        {"a_terminal_slave_into_its_master", [](Launch& l, Scratch& s) { a_terminal(l, s, false, true); }},
     };
     for (const auto& row : rows) {
         faults.push_back({.name = row.name,
