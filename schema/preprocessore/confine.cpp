@@ -196,7 +196,7 @@ bool limit_file_size() noexcept {
     // Past it, a write fails with EFBIG, reported as any failed write,
     // rather than the process being killed by SIGXFSZ.
     (void)std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit bounded{end, size.rlim_max != RLIM_INFINITY && size.rlim_max < end ? size.rlim_max : end};
+    const rlimit bounded{end, end};
     return setrlimit(RLIMIT_FSIZE, &bounded) == 0;
 }
 
@@ -218,15 +218,14 @@ bool confine(bool in_place) noexcept {
     (void)restrict_rights();
     (void)limit_descriptors();
     if (in_place) (void)limit_file_size();
-#if PREPROCESSORE_SANITIZED
     // The sanitizers' runtime makes calls of its own at exit; so does
     // valgrind, which runs inside the process, all along: such builds and
-    // runs go without the filter.
+    // runs go without the filter. It goes on every thread at once, or on
+    // none.
+#if PREPROCESSORE_SANITIZED
     (void)hosting;
-    return true;
 #else
-    // The filter goes on every thread at once, or on none.
     if (!RUNNING_ON_VALGRIND) (void)filter_system_calls(in_place, hosting);
-    return true;
 #endif
+    return true;
 }

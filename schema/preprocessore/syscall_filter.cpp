@@ -8,6 +8,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <span>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -153,16 +154,14 @@ constexpr program_type<in_place, hosting> build_program() {
     put(equal(this_architecture, 1, 0));
     put(give(kill));
     put(load(number_at));
-    for (const int call : any_arguments) {
-        put(equal(static_cast<std::uint32_t>(call), 0, 1));
-        put(give(allow));
-    }
-    if constexpr (hosting) {
-        for (const int call : hosting_calls) {
+    const auto allow_each = [&](std::span<const int> calls) {
+        for (const int call : calls) {
             put(equal(static_cast<std::uint32_t>(call), 0, 1));
             put(give(allow));
         }
-    }
+    };
+    allow_each(any_arguments);
+    if constexpr (hosting) allow_each(hosting_calls);
     // Each block: the call's number, its descriptor loaded and compared
     // with each allowed one, then refuse and allow. Another call skips the
     // block, the number still loaded.
