@@ -28,8 +28,9 @@ void check_forms(const std::string& input, const std::string& expected) {
     for (const named_form& form : upper_forms()) {
         if (!form.runs_here()) continue;
         std::string buffer = around + input + around;
-        form.convert(buffer.data() + around.size(), input.size());
+        const bool changed = form.convert(buffer.data() + around.size(), input.size());
         require(buffer == around + expected + around);
+        require(changed == (input != expected));
     }
 }
 

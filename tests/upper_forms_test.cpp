@@ -55,9 +55,29 @@ TEST_P(Forms, MatchTheModelAtEveryStartAndLengthWithoutTouchingTheGuards) {
             std::string expected = pattern.substr(0, sizeof buffer);
             expected.replace(start, length, uppercased(expected.substr(start, length)));
             pattern.copy(buffer, sizeof buffer);
-            GetParam().convert(buffer + start, length);
+            const bool changed = GetParam().convert(buffer + start, length);
             ASSERT_EQ(std::string(buffer, sizeof buffer), expected)
                 << "start offset " << offset << ", length " << length;
+            ASSERT_EQ(changed, expected != pattern.substr(0, sizeof buffer))
+                << "start offset " << offset << ", length " << length;
+        }
+    }
+}
+
+// In place, the answer decides whether bytes are written back: one letter
+// anywhere among bytes next to the letters' range must say so, from the
+// first vector to the tail, and none must not.
+TEST_P(Forms, SayWhetherTheyChangedAnyByte) {
+    const std::string not_lowercase = "@AZ[`{\x7f\x80\xe1\xfa";
+    for (std::size_t length = 0; length <= 300; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += not_lowercase[i % not_lowercase.size()];
+        std::string converted = text;
+        ASSERT_FALSE(GetParam().convert(converted.data(), length)) << "length " << length;
+        for (std::size_t letter = 0; letter < length; ++letter) {
+            converted = text;
+            converted[letter] = letter % 2 == 0 ? 'a' : 'z';
+            ASSERT_TRUE(GetParam().convert(converted.data(), length)) << "length " << length << ", at " << letter;
         }
     }
 }

@@ -11,3 +11,6 @@ char* strtoupper(char* string) noexcept;
 // Converts exactly `length` bytes in place, NUL bytes included, and returns
 // `string`.
 char* strtoupper(char* string, std::size_t length) noexcept;
+
+// The same conversion, telling whether it changed any byte.
+bool strtoupper_changes(char* string, std::size_t length) noexcept;

@@ -6,6 +6,9 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #elif defined(__arm__) || defined(__s390x__)
 #include <sys/auxv.h>
 #endif
@@ -20,12 +23,40 @@ namespace {
 
 // SSE2 is in every x86-64, and in i386 processors from the Pentium 4 on, but
 // not in Debian's i386 baseline (i686).
-__attribute__((target("sse2"))) void upper_sse2(char* data, std::size_t length) noexcept {
-    upper_vectors<bytes16>(data, length);
+__attribute__((target("sse2"))) bool upper_sse2(char* data, std::size_t length) noexcept {
+    return upper_vectors<bytes16>(data, length);
 }
-__attribute__((target("avx2"))) void upper_avx2(char* data, std::size_t length) noexcept {
-    upper_vectors<bytes32>(data, length);
+__attribute__((target("avx2"))) bool upper_avx2(char* data, std::size_t length) noexcept {
+    return upper_vectors<bytes32>(data, length);
 }
+
+#if defined(__x86_64__)
+
+// AVX-512 is written out in its own instructions rather than over the
+// shared vector type: a comparison into a mask register and a subtraction
+// under that mask take a step of 64 bytes in three instructions, and masked
+// loads and stores take the tail without a copy or an overlap, touching
+// nothing past it. x86-64 only: on i386 a 64-lane mask is two registers.
+using lanes = __mmask64;
+
+__attribute__((target("avx512bw"), always_inline)) inline lanes upper_64_at(char* at, lanes which) noexcept {
+    const __m512i vector = _mm512_maskz_loadu_epi8(which, at);
+    const lanes lowercase =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(vector, _mm512_set1_epi8('a')), _mm512_set1_epi8(26));
+    _mm512_mask_storeu_epi8(at, which, _mm512_mask_sub_epi8(vector, lowercase, vector, _mm512_set1_epi8(0x20)));
+    return lowercase;
+}
+
+__attribute__((target("avx512bw"))) bool upper_avx512(char* data, std::size_t length) noexcept {
+    constexpr std::size_t width = 64;
+    lanes changed = 0;
+    std::size_t i = 0;
+    for (; i + width <= length; i += width) changed |= upper_64_at(data + i, ~lanes{0});
+    if (i < length) changed |= upper_64_at(data + i, (lanes{1} << (length - i)) - 1);
+    return changed != 0;
+}
+
+#endif
 
 // glibc has asked the processor already, before main, and knows whether the
 // kernel saves the wider registers; asking again would cost start-up time,
@@ -43,13 +74,35 @@ bool has_sse2() noexcept { return PREPROCESSORE_RUNS(SSE2, "sse2"); }
 #endif
 bool has_avx2() noexcept { return PREPROCESSORE_RUNS(AVX2, "avx2"); }
 
+#if defined(__x86_64__)
+bool has_avx512() noexcept { return PREPROCESSORE_RUNS(AVX512BW, "avx512bw"); }
+
+// Intel's first cores with AVX-512BW, Skylake-SP and its successors Cascade
+// Lake and Cooper Lake (and the Skylake-X desktops), lower the whole core's
+// clock for some milliseconds after 512-bit instructions, which slows the
+// rest of the program and whatever shares the core more than the wider step
+// gains: there AVX2 stays. From Ice Lake on Intel's penalty for such light
+// integer work is small, and AMD's Zen 4 and later have none: on Zen 4 a
+// copy from the page cache took 0.96 times as long through it as through
+// AVX2.
+bool keeps_full_clock_at_512_bits() noexcept {
+    __builtin_cpu_init();
+    return !__builtin_cpu_is("skylake-avx512") && !__builtin_cpu_is("cascadelake") &&
+           !__builtin_cpu_is("cooperlake");
+}
+
+#define PREPROCESSORE_VECTOR_FORMS                                                    \
+    {"sse2", upper_sse2, has_sse2}, {"avx2", upper_avx2, has_avx2},                   \
+        {"avx512", upper_avx512, has_avx512, keeps_full_clock_at_512_bits}
+#else
 #define PREPROCESSORE_VECTOR_FORMS {"sse2", upper_sse2, has_sse2}, {"avx2", upper_avx2, has_avx2}
+#endif
 
 #elif defined(__aarch64__) || defined(__ARM_NEON) || defined(__VSX__)
 
 // Every aarch64 has NEON, and so does a 32-bit Arm build for a baseline with
 // it; ppc64el's baseline, POWER8, has VSX.
-void upper_vector(char* data, std::size_t length) noexcept { upper_vectors<bytes16>(data, length); }
+bool upper_vector(char* data, std::size_t length) noexcept { return upper_vectors<bytes16>(data, length); }
 
 #if defined(__VSX__)
 #define PREPROCESSORE_VECTOR_FORMS {"vsx", upper_vector, runs_everywhere}
@@ -61,8 +114,8 @@ void upper_vector(char* data, std::size_t length) noexcept { upper_vectors<bytes
 
 // armhf: Debian's baseline, ARMv7 with VFPv3-D16, lacks NEON, which most of
 // its processors have, and the kernel says which.
-__attribute__((target("fpu=neon"))) void upper_neon(char* data, std::size_t length) noexcept {
-    upper_vectors<bytes16>(data, length);
+__attribute__((target("fpu=neon"))) bool upper_neon(char* data, std::size_t length) noexcept {
+    return upper_vectors<bytes16>(data, length);
 }
 bool has_neon() noexcept { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
 
@@ -76,7 +129,7 @@ bool has_neon() noexcept { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
 #pragma GCC push_options
 #pragma GCC target("arch=z13")
 #include "upper_vectors.h"
-void upper_z13(char* data, std::size_t length) noexcept { upper_vectors<bytes16>(data, length); }
+bool upper_z13(char* data, std::size_t length) noexcept { return upper_vectors<bytes16>(data, length); }
 #pragma GCC pop_options
 bool has_vector_facility() noexcept { return (getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0; }
 

@@ -3,10 +3,15 @@
 
 #include "upper_forms.h"
 
-void upper_reference(char* data, std::size_t length) noexcept {
+bool upper_reference(char* data, std::size_t length) noexcept {
+    bool changed = false;
     for (std::size_t i = 0; i < length; ++i) {
-        if (data[i] >= 'a' && data[i] <= 'z') data[i] = static_cast<char>(data[i] - 'a' + 'A');
+        if (data[i] >= 'a' && data[i] <= 'z') {
+            data[i] = static_cast<char>(data[i] - 'a' + 'A');
+            changed = true;
+        }
     }
+    return changed;
 }
 
 namespace {
@@ -18,23 +23,25 @@ constexpr word high_bits = each_byte * 0x80;
 // Every byte of the word at once, with no carry from one byte into the next:
 // on its low seven bits, adding 0x80 - 'a' sets bit 7 from 'a' up, and
 // adding 0x7f - 'z' sets it above 'z'; a byte from 0x80 up is no letter.
-// Each letter found loses bit 5. The order of the bytes plays no part, so
-// big-endian processors are served alike.
-word upper_word(word bytes) noexcept {
+// Returns bit 5 of each lowercase letter, the bit it loses. The order of the
+// bytes plays no part, so big-endian processors are served alike.
+word case_bits(word bytes) noexcept {
     const word low = bytes & ~high_bits;
     const word from_a = low + each_byte * (0x80 - 'a');
     const word above_z = low + each_byte * (0x7f - 'z');
-    const word lowercase = from_a & ~above_z & ~bytes & high_bits;
-    return bytes ^ (lowercase >> 2);
+    return (from_a & ~above_z & ~bytes & high_bits) >> 2;
 }
 
-// Converts the word at `at`, which is aligned to a word.
-void upper_word_at(char* at) noexcept {
+// Converts the word at `at`, which is aligned to a word, and returns the
+// bits it cleared.
+word upper_word_at(char* at) noexcept {
     char* const aligned = static_cast<char*>(__builtin_assume_aligned(at, sizeof(word)));
     word bytes;
     __builtin_memcpy(&bytes, aligned, sizeof bytes);
-    bytes = upper_word(bytes);
+    const word cleared = case_bits(bytes);
+    bytes ^= cleared;
     __builtin_memcpy(aligned, &bytes, sizeof bytes);
+    return cleared;
 }
 
 }  // namespace
@@ -43,16 +50,18 @@ void upper_word_at(char* at) noexcept {
 // that is not a multiple of its size, and spell such a load out byte by
 // byte: the bytes before the first word boundary, and after the last, are
 // converted one at a time. Four words a turn.
-void upper_words(char* data, std::size_t length) noexcept {
+bool upper_words(char* data, std::size_t length) noexcept {
     const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(data) % sizeof(word);
     std::size_t i = misaligned == 0 ? 0 : std::min(length, sizeof(word) - misaligned);
-    upper_reference(data, i);
+    bool changed = upper_reference(data, i);
+    word cleared = 0;
     for (; i + 4 * sizeof(word) <= length; i += 4 * sizeof(word)) {
-        upper_word_at(data + i);
-        upper_word_at(data + i + sizeof(word));
-        upper_word_at(data + i + 2 * sizeof(word));
-        upper_word_at(data + i + 3 * sizeof(word));
+        cleared |= upper_word_at(data + i);
+        cleared |= upper_word_at(data + i + sizeof(word));
+        cleared |= upper_word_at(data + i + 2 * sizeof(word));
+        cleared |= upper_word_at(data + i + 3 * sizeof(word));
     }
-    for (; i + sizeof(word) <= length; i += sizeof(word)) upper_word_at(data + i);
-    upper_reference(data + i, length - i);
+    for (; i + sizeof(word) <= length; i += sizeof(word)) cleared |= upper_word_at(data + i);
+    changed |= upper_reference(data + i, length - i);
+    return changed || cleared != 0;
 }
