@@ -140,14 +140,18 @@ void use_input(Launch& launch, Scratch& scratch, std::string input) {
 
 // The output file made to hold the input and opened with `flags`: for runs
 // whose standard input and output are one file, as `< f >> f` makes them.
-int output_holding_input(Launch& launch, Scratch& scratch, int flags) {
-    write_file(scratch.output, launch.input);
-    // A program that reads back its output must not fill the disk.
+// A program that reads back its output must not fill the disk.
+void limit_file_size(Launch& launch) {
     launch.in_child = [limit = 2 * launch.input.size()] {
         const rlimit size{limit, limit};
         setrlimit(RLIMIT_FSIZE, &size);
         std::signal(SIGXFSZ, SIG_IGN);
     };
+}
+
+int output_holding_input(Launch& launch, Scratch& scratch, int flags) {
+    write_file(scratch.output, launch.input);
+    limit_file_size(launch);
     return scratch.open(scratch.output, flags);
 }
 
@@ -469,6 +473,65 @@ void add_confinement_rows(std::vector<Fault>& faults) {
                       },
                       .trace_shows = R"(landlock_restrict_self\((\d+), (0|0x8)\) += -1 EPERM.*\nclose\(\1\) += 0)",
                       .needs_confinement = true});
+}
+
+// In place, uppercase text with lowercase letters at the edges of the
+// file's blocks and of the program's: each block is written back or passed
+// over whole, so a piece cut a byte short or long shows as a letter left
+// lowercase or a neighbour's bytes written in its place. At 128 KiB and a
+// byte either side, through a plain descriptor and one opened O_DIRECT.
+void add_in_place_rows(std::vector<Fault>& faults) {
+    for (const std::size_t size : {block_size - 1, block_size, block_size + 1, 3 * block_size}) {
+        for (const bool direct : {false, true}) {
+            // O_DIRECT writes whole blocks of the disk only.
+            if (direct && size % direct_io_alignment != 0) continue;
+            faults.push_back(
+                {.name = "in_place_" + std::to_string(size) + "_bytes_changed_at_block_edges" +
+                         (direct ? "_direct" : ""),
+                 .make = [size, direct](Launch& l, Scratch& s) {
+                     l.input = uppercased(mixed_text(size, 11));
+                     for (const std::size_t at : {std::size_t{0}, file_block - 1, 3 * file_block,
+                                                  5 * file_block - 1, block_size - 1, block_size,
+                                                  block_size + file_block, 3 * block_size - 1})
+                         if (at < size) l.input[at] = 'q';
+                     in_place(l, s);
+                     if (direct) open_direct(s, s.output, O_WRONLY, l.out);
+                 }});
+        }
+    }
+}
+
+// A sparse file of 16 MiB holding a file block of text every 64 KiB, read
+// and written in place from `start`: every block that stays unchanged,
+// zeros included, is passed over, so the file holds no more than it did.
+// From an offset that is not a multiple of a block, the blocks are still
+// the file's own.
+template <off_t start>
+void sparse_text_in_place(Launch& l, Scratch& s) {
+    constexpr std::size_t size = 16 << 20, stride = 64 << 10;
+    l.input = std::string(size, '\0');
+    const int fd = s.open(s.output, O_WRONLY | O_CREAT | O_TRUNC);
+    for (std::size_t at = stride / 2; at < size; at += stride) {
+        const std::string text = mixed_text(file_block, static_cast<unsigned>(at));
+        l.input.replace(at, text.size(), text);
+        if (pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("pwrite");
+    }
+    if (ftruncate(fd, size) != 0) throw std::runtime_error("ftruncate");
+    limit_file_size(l);
+    l.in = Stream::from(s.open(s.output, O_RDONLY));
+    l.out = Stream::from(s.open(s.output, O_WRONLY));
+    if (lseek(l.in.fd, start, SEEK_SET) != start || lseek(l.out.fd, start, SEEK_SET) != start)
+        throw std::runtime_error("lseek");
+}
+
+void holds_no_more_than_its_text(const Scratch& s) {
+    struct stat status;
+    ASSERT_EQ(stat(s.output.c_str(), &status), 0);
+    // 256 blocks of text, with room for the file system's own records;
+    // every 128 KiB written back whole would be 16 MiB.
+    const std::size_t text = 256 * file_block;
+    EXPECT_LE(static_cast<std::size_t>(status.st_blocks) * 512, text + (64 << 10)) << "holes were written out";
 }
 
 // The guard against reading back its own output, with each system call it
@@ -805,6 +868,12 @@ std::vector<Fault> fault_table() {
          // of zeros would be 512 of them.
          EXPECT_LE(static_cast<std::size_t>(status.st_blocks) * 512, 4 * block_size) << "the holes were written out";
      }},
+    {.name = "converting_text_between_holes_in_place_keeps_every_hole",
+     .make = sparse_text_in_place<0>,
+     .afterwards = holds_no_more_than_its_text},
+    {.name = "converting_text_between_holes_in_place_from_an_odd_offset_keeps_every_hole",
+     .make = sparse_text_in_place<100>,
+     .afterwards = holds_no_more_than_its_text},
     {.name = "reading_and_writing_one_pipe",
      .make = one_pipe,
      .exit_code = 1,
@@ -892,6 +961,7 @@ std::vector<Fault> fault_table() {
          l.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
      }},
     };
+    add_in_place_rows(faults);
     add_guard_rows(faults);
     add_read_back_rows(faults);
     add_confinement_rows(faults);

@@ -12,3 +12,9 @@
 constexpr std::size_t direct_io_alignment = 4096;
 constexpr std::size_t block_size = std::size_t{128} * 1024;
 static_assert(block_size % direct_io_alignment == 0);
+
+// In place, the file is passed over or written back in pieces of this size,
+// at offsets that are its multiples: the block of most file systems, and so
+// the smallest hole a sparse file can hold there.
+constexpr std::size_t file_block = 4096;
+static_assert(block_size % file_block == 0 && file_block % direct_io_alignment == 0);

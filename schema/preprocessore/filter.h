@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include "upper_forms.h"
 
 // The copy's two descriptors, and what it must know of them, asked before
@@ -8,6 +10,7 @@ struct streams {
     int in, out;
     bool whole_blocks;  // output opened O_DIRECT, which takes whole blocks only
     bool in_place;      // writing the bytes where they were read
+    off_t start;        // in place, the output's offset at the start
 };
 
 streams prepare_streams(int in, int out, bool in_place) noexcept;
