@@ -34,7 +34,8 @@ bool convert_in_place(int out, off_t at, std::size_t length, upper_form convert)
     std::size_t done = 0;   // bytes written or passed over
     bool changing = false;  // whether the bytes from `done` on changed
     for (std::size_t piece = 0; piece < length;) {
-        const auto into_block = static_cast<std::size_t>((at + static_cast<off_t>(piece)) % static_cast<off_t>(file_block));
+        const off_t offset = at + static_cast<off_t>(piece);
+        const auto into_block = static_cast<std::size_t>(offset % static_cast<off_t>(file_block));
         const std::size_t end = std::min(length, piece + file_block - into_block);
         const bool changed = convert(str + piece, end - piece);
         if (changed != changing && piece > done) {

@@ -6,11 +6,11 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #elif defined(__arm__) || defined(__s390x__)
 #include <sys/auxv.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 // s390x takes it under its own target, below.
 #if !defined(__s390x__)
@@ -82,9 +82,9 @@ bool has_avx512() noexcept { return PREPROCESSORE_RUNS(AVX512BW, "avx512bw"); }
 // clock for some milliseconds after 512-bit instructions, which slows the
 // rest of the program and whatever shares the core more than the wider step
 // gains: there AVX2 stays. From Ice Lake on Intel's penalty for such light
-// integer work is small, and AMD's Zen 4 and later have none: on Zen 4 a
-// copy from the page cache took 0.96 times as long through it as through
-// AVX2.
+// integer work is small, and AMD's cores, from Zen 4 on, have none: on an
+// AMD EPYC a copy from the page cache took 0.96 times as long through it as
+// through AVX2.
 bool keeps_full_clock_at_512_bits() noexcept {
     __builtin_cpu_init();
     return !__builtin_cpu_is("skylake-avx512") && !__builtin_cpu_is("cascadelake") &&
