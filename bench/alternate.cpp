@@ -1,7 +1,9 @@
-// Runs two commands alternately, A B A B ..., each with its standard input
+// Runs two commands in pairs, A B then B A, each with its standard input
 // from one file and its standard output to another, and prints their median
 // times, their total times and the median of the ratios A/B of each pair.
-// Alternating spreads the machine's drift over both commands alike.
+// Alternating spreads the machine's drift over both commands alike, and
+// turning each other pair round gives each the first place as often: the
+// first run of a pair measured some 7 per cent slower here.
 //
 // usage: alternate RUNS INPUT OUTPUT -- A [ARG...] -- B [ARG...]
 
@@ -65,8 +67,13 @@ int main(int argc, char** argv) {
 
     std::vector<double> times_a, times_b, ratios;
     for (int run = 0; run < runs; ++run) {
-        times_a.push_back(seconds_to_run(a, argv[2], argv[3]));
-        times_b.push_back(seconds_to_run(b, argv[2], argv[3]));
+        if (run % 2 == 0) {
+            times_a.push_back(seconds_to_run(a, argv[2], argv[3]));
+            times_b.push_back(seconds_to_run(b, argv[2], argv[3]));
+        } else {
+            times_b.push_back(seconds_to_run(b, argv[2], argv[3]));
+            times_a.push_back(seconds_to_run(a, argv[2], argv[3]));
+        }
         ratios.push_back(times_a.back() / times_b.back());
     }
     double total_a = 0, total_b = 0;

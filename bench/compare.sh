@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times the whole program against cat (a copy with no conversion), tr and
 # dd conv=ucase on a deterministic mixed-case text in the page cache, with
-# hyperfine; then gives the ratios of alternating runs (A B A B ...), the
-# start-up cost and the peak resident memory.
+# hyperfine; then gives the ratios of alternating pairs of runs (A B, then
+# B A), the start-up cost and the peak resident memory.
 #
 # usage: bench/compare.sh [MIB]    (the text's size, 1024 MiB unless given)
 set -euo pipefail
@@ -22,6 +22,7 @@ fi
 cmake --workflow --preset bench >/dev/null
 program=$PWD/build/bench/preprocessore
 alternate=$PWD/build/bench/bench/alternate
+empty_program=$PWD/build/bench/bench/empty_program
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,7 +51,7 @@ compare "file -> file" "TOOL <$text >$work/out"
 compare "pipe -> pipe" "cat $text | TOOL | cat >/dev/null"
 
 echo
-echo "### Median ratios of alternating runs"
+echo "### Median ratios of alternating pairs of runs"
 ratio() {
     printf '%-40s ' "$1"
     shift
@@ -62,6 +63,7 @@ ratio "file -> file, against cat" "$runs" "$text" "$work/out" -- "$program" -- c
 ratio "pipe -> pipe, against cat" "$runs" /dev/null /dev/null \
     -- sh -c "cat $text | $program | cat >/dev/null" -- sh -c "cat $text | cat | cat >/dev/null"
 ratio "start-up, 300 runs, against tr" 300 "$work/line" /dev/null -- "$program" -- tr a-z A-Z
+ratio "start-up, 300 runs, against an empty program" 300 "$work/line" /dev/null -- "$program" -- "$empty_program"
 
 echo
 echo "### Peak resident memory"
