@@ -13,10 +13,11 @@
 
 namespace {
 
-upper_form named(std::string_view name) {
-    if (name == "reference") return upper_reference;
+const named_form* named(std::string_view name) {
+    static constexpr named_form reference{"reference", upper_reference, upper_reference_telling, runs_everywhere};
+    if (name == reference.name) return &reference;
     for (const named_form& form : upper_forms()) {
-        if (name == form.name && form.runs_here()) return form.convert;
+        if (name == form.name && form.runs_here()) return &form;
     }
     return nullptr;
 }
@@ -24,10 +25,10 @@ upper_form named(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const upper_form convert = argc == 2 ? named(argv[1]) : nullptr;
-    if (convert == nullptr) {
+    const named_form* form = argc == 2 ? named(argv[1]) : nullptr;
+    if (form == nullptr) {
         std::fprintf(stderr, "usage: run_form FORM < INPUT > OUTPUT, FORM one that this processor runs\n");
         return 2;
     }
-    return filter_with(prepare_streams(STDIN_FILENO, STDOUT_FILENO, false), convert);
+    return filter_with(prepare_streams(STDIN_FILENO, STDOUT_FILENO, false), form->convert, form->convert_telling);
 }

@@ -78,7 +78,7 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 int main(int argc, char** argv) {
     sizes(benchmark::RegisterBenchmark("copy", copy));
     sizes(benchmark::RegisterBenchmark("convert/reference", convert,
-                                       named_form{"reference", upper_reference, runs_everywhere}));
+                                       named_form{"reference", upper_reference, upper_reference_telling, runs_everywhere}));
     for (const named_form& form : upper_forms()) {
         sizes(benchmark::RegisterBenchmark((std::string("convert/") + form.name).c_str(), convert, form));
     }

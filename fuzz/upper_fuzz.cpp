@@ -28,7 +28,10 @@ void check_forms(const std::string& input, const std::string& expected) {
     for (const named_form& form : upper_forms()) {
         if (!form.runs_here()) continue;
         std::string buffer = around + input + around;
-        const bool changed = form.convert(buffer.data() + around.size(), input.size());
+        form.convert(buffer.data() + around.size(), input.size());
+        require(buffer == around + expected + around);
+        buffer = around + input + around;
+        const bool changed = form.convert_telling(buffer.data() + around.size(), input.size());
         require(buffer == around + expected + around);
         require(changed == (input != expected));
     }

@@ -16,7 +16,7 @@ namespace {
 // The reference itself, and every form the build holds for this processor
 // family.
 std::vector<named_form> forms() {
-    std::vector<named_form> all = {{"reference", upper_reference, runs_everywhere}};
+    std::vector<named_form> all = {{"reference", upper_reference, upper_reference_telling, runs_everywhere}};
     for (const named_form& form : upper_forms()) all.push_back(form);
     return all;
 }
@@ -30,9 +30,11 @@ protected:
 
 TEST_P(Forms, MapEveryByteValueAsDocumented) {
     const std::string all = every_byte_value();
-    std::string block = all;
+    std::string block = all, told = all;
     GetParam().convert(block.data(), block.size());
     EXPECT_EQ(block, uppercased(all));
+    EXPECT_TRUE(GetParam().convert_telling(told.data(), told.size()));
+    EXPECT_EQ(told, uppercased(all)) << "the kind that tells";
 }
 
 // The bytes where a wrong comparison shows: both ends of each range, and the
@@ -55,9 +57,13 @@ TEST_P(Forms, MatchTheModelAtEveryStartAndLengthWithoutTouchingTheGuards) {
             std::string expected = pattern.substr(0, sizeof buffer);
             expected.replace(start, length, uppercased(expected.substr(start, length)));
             pattern.copy(buffer, sizeof buffer);
-            const bool changed = GetParam().convert(buffer + start, length);
+            GetParam().convert(buffer + start, length);
             ASSERT_EQ(std::string(buffer, sizeof buffer), expected)
                 << "start offset " << offset << ", length " << length;
+            pattern.copy(buffer, sizeof buffer);
+            const bool changed = GetParam().convert_telling(buffer + start, length);
+            ASSERT_EQ(std::string(buffer, sizeof buffer), expected)
+                << "the kind that tells, start offset " << offset << ", length " << length;
             ASSERT_EQ(changed, expected != pattern.substr(0, sizeof buffer))
                 << "start offset " << offset << ", length " << length;
         }
@@ -73,11 +79,12 @@ TEST_P(Forms, SayWhetherTheyChangedAnyByte) {
         std::string text;
         for (std::size_t i = 0; i < length; ++i) text += not_lowercase[i % not_lowercase.size()];
         std::string converted = text;
-        ASSERT_FALSE(GetParam().convert(converted.data(), length)) << "length " << length;
+        ASSERT_FALSE(GetParam().convert_telling(converted.data(), length)) << "length " << length;
         for (std::size_t letter = 0; letter < length; ++letter) {
             converted = text;
             converted[letter] = letter % 2 == 0 ? 'a' : 'z';
-            ASSERT_TRUE(GetParam().convert(converted.data(), length)) << "length " << length << ", at " << letter;
+            ASSERT_TRUE(GetParam().convert_telling(converted.data(), length))
+                << "length " << length << ", at " << letter;
         }
     }
 }

@@ -30,7 +30,7 @@ bool convert_and_write(int out, std::size_t length, upper_form convert) noexcept
 // is passed over rather than written back: that keeps a sparse file's
 // holes, and spares uppercase text the writing. Neighbouring blocks that
 // changed go out in one write. `at` is the output's offset at `str`.
-bool convert_in_place(int out, off_t at, std::size_t length, upper_form convert) noexcept {
+bool convert_in_place(int out, off_t at, std::size_t length, telling_form convert) noexcept {
     std::size_t done = 0;   // bytes written or passed over
     bool changing = false;  // whether the bytes from `done` on changed
     for (std::size_t piece = 0; piece < length;) {
@@ -65,16 +65,19 @@ streams prepare_streams(int in, int out, bool in_place) noexcept {
     return {in, out, flags >= 0 && (flags & O_DIRECT) != 0, in_place, start};
 }
 
-int filter(const streams& copy) noexcept { return filter_with(copy, strtoupper_changes); }
+int filter(const streams& copy) noexcept {
+    return filter_with(
+        copy, [](char* data, std::size_t length) noexcept { strtoupper(data, length); }, strtoupper_changes);
+}
 
-int filter_with(const streams& copy, upper_form convert) noexcept {
+int filter_with(const streams& copy, upper_form convert, telling_form convert_telling) noexcept {
     for (off_t at = copy.start;;) {
         const ssize_t got = copy.whole_blocks ? read_full(copy.in, str, sizeof str)
                                               : read_some(copy.in, str, sizeof str);
         if (got == 0) return 0;
         if (got < 0) return complain("read error", errno);
         const auto length = static_cast<std::size_t>(got);
-        const bool written = copy.in_place ? convert_in_place(copy.out, at, length, convert)
+        const bool written = copy.in_place ? convert_in_place(copy.out, at, length, convert_telling)
                                            : convert_and_write(copy.out, length, convert);
         if (!written) return complain("write error", errno);
         at += got;

@@ -20,5 +20,6 @@ streams prepare_streams(int in, int out, bool in_place) noexcept;
 // which it reports. What was written before an error stays written.
 int filter(const streams& copy) noexcept;
 
-// The same with one given form of the conversion, for the benchmarks.
-int filter_with(const streams& copy, upper_form convert) noexcept;
+// The same with one given form of the conversion, in both its kinds (in
+// place, the one that tells), for the benchmarks.
+int filter_with(const streams& copy, upper_form convert, telling_form convert_telling) noexcept;

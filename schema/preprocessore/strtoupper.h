@@ -12,5 +12,6 @@ char* strtoupper(char* string) noexcept;
 // `string`.
 char* strtoupper(char* string, std::size_t length) noexcept;
 
-// The same conversion, telling whether it changed any byte.
+// The same conversion, telling whether it changed any byte: in place,
+// whether the bytes must be written back.
 bool strtoupper_changes(char* string, std::size_t length) noexcept;

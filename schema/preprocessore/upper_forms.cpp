@@ -19,15 +19,23 @@
 
 namespace {
 
+// The kind that does not tell, from a form built to tell or not.
+template <telling_form form>
+void untold(char* data, std::size_t length) noexcept {
+    (void)form(data, length);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 
 // SSE2 is in every x86-64, and in i386 processors from the Pentium 4 on, but
 // not in Debian's i386 baseline (i686).
+template <bool tell>
 __attribute__((target("sse2"))) bool upper_sse2(char* data, std::size_t length) noexcept {
-    return upper_vectors<bytes16>(data, length);
+    return upper_vectors<bytes16, tell>(data, length);
 }
+template <bool tell>
 __attribute__((target("avx2"))) bool upper_avx2(char* data, std::size_t length) noexcept {
-    return upper_vectors<bytes32>(data, length);
+    return upper_vectors<bytes32, tell>(data, length);
 }
 
 #if defined(__x86_64__)
@@ -36,7 +44,9 @@ __attribute__((target("avx2"))) bool upper_avx2(char* data, std::size_t length) 
 // shared vector type: a comparison into a mask register and a subtraction
 // under that mask take a step of 64 bytes in three instructions, and masked
 // loads and stores take the tail without a copy or an overlap, touching
-// nothing past it. x86-64 only: on i386 a 64-lane mask is two registers.
+// nothing past it. Telling costs one operation on a mask register a step,
+// so the one function serves both kinds. x86-64 only: on i386 a 64-lane
+// mask is two registers.
 using lanes = __mmask64;
 
 __attribute__((target("avx512bw"), always_inline)) inline lanes upper_64_at(char* at, lanes which) noexcept {
@@ -91,35 +101,42 @@ bool keeps_full_clock_at_512_bits() noexcept {
            !__builtin_cpu_is("cooperlake");
 }
 
-#define PREPROCESSORE_VECTOR_FORMS                                                    \
-    {"sse2", upper_sse2, has_sse2}, {"avx2", upper_avx2, has_avx2},                   \
-        {"avx512", upper_avx512, has_avx512, keeps_full_clock_at_512_bits}
+#define PREPROCESSORE_VECTOR_FORMS                                                                 \
+    {"sse2", untold<upper_sse2<false>>, upper_sse2<true>, has_sse2},                               \
+        {"avx2", untold<upper_avx2<false>>, upper_avx2<true>, has_avx2},                           \
+        {"avx512", untold<upper_avx512>, upper_avx512, has_avx512, keeps_full_clock_at_512_bits}
 #else
-#define PREPROCESSORE_VECTOR_FORMS {"sse2", upper_sse2, has_sse2}, {"avx2", upper_avx2, has_avx2}
+#define PREPROCESSORE_VECTOR_FORMS                                                                 \
+    {"sse2", untold<upper_sse2<false>>, upper_sse2<true>, has_sse2},                               \
+        {"avx2", untold<upper_avx2<false>>, upper_avx2<true>, has_avx2}
 #endif
 
 #elif defined(__aarch64__) || defined(__ARM_NEON) || defined(__VSX__)
 
 // Every aarch64 has NEON, and so does a 32-bit Arm build for a baseline with
 // it; ppc64el's baseline, POWER8, has VSX.
-bool upper_vector(char* data, std::size_t length) noexcept { return upper_vectors<bytes16>(data, length); }
+template <bool tell>
+bool upper_vector(char* data, std::size_t length) noexcept {
+    return upper_vectors<bytes16, tell>(data, length);
+}
 
 #if defined(__VSX__)
-#define PREPROCESSORE_VECTOR_FORMS {"vsx", upper_vector, runs_everywhere}
+#define PREPROCESSORE_VECTOR_FORMS {"vsx", untold<upper_vector<false>>, upper_vector<true>, runs_everywhere}
 #else
-#define PREPROCESSORE_VECTOR_FORMS {"neon", upper_vector, runs_everywhere}
+#define PREPROCESSORE_VECTOR_FORMS {"neon", untold<upper_vector<false>>, upper_vector<true>, runs_everywhere}
 #endif
 
 #elif defined(__arm__) && defined(__ARM_PCS_VFP)
 
 // armhf: Debian's baseline, ARMv7 with VFPv3-D16, lacks NEON, which most of
 // its processors have, and the kernel says which.
+template <bool tell>
 __attribute__((target("fpu=neon"))) bool upper_neon(char* data, std::size_t length) noexcept {
-    return upper_vectors<bytes16>(data, length);
+    return upper_vectors<bytes16, tell>(data, length);
 }
 bool has_neon() noexcept { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
 
-#define PREPROCESSORE_VECTOR_FORMS {"neon", upper_neon, has_neon}
+#define PREPROCESSORE_VECTOR_FORMS {"neon", untold<upper_neon<false>>, upper_neon<true>, has_neon}
 
 #elif defined(__s390x__)
 
@@ -129,11 +146,14 @@ bool has_neon() noexcept { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
 #pragma GCC push_options
 #pragma GCC target("arch=z13")
 #include "upper_vectors.h"
-bool upper_z13(char* data, std::size_t length) noexcept { return upper_vectors<bytes16>(data, length); }
+template <bool tell>
+bool upper_z13(char* data, std::size_t length) noexcept {
+    return upper_vectors<bytes16, tell>(data, length);
+}
 #pragma GCC pop_options
 bool has_vector_facility() noexcept { return (getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0; }
 
-#define PREPROCESSORE_VECTOR_FORMS {"z13", upper_z13, has_vector_facility}
+#define PREPROCESSORE_VECTOR_FORMS {"z13", untold<upper_z13<false>>, upper_z13<true>, has_vector_facility}
 
 #else
 
@@ -143,7 +163,8 @@ bool has_vector_facility() noexcept { return (getauxval(AT_HWCAP) & HWCAP_S390_V
 
 #endif
 
-constexpr named_form forms[] = {{"words", upper_words, runs_everywhere}, PREPROCESSORE_VECTOR_FORMS};
+constexpr named_form forms[] = {{"words", upper_words, upper_words_telling, runs_everywhere},
+                                PREPROCESSORE_VECTOR_FORMS};
 
 }  // namespace
 

@@ -3,18 +3,21 @@
 
 #include "upper_forms.h"
 
-bool upper_reference(char* data, std::size_t length) noexcept {
+namespace {
+
+// Byte by byte; telling whether it changed a byte only where asked, so that
+// the form that does not tell pays nothing for it. Likewise below.
+template <bool tell>
+bool upper_bytes(char* data, std::size_t length) noexcept {
     bool changed = false;
     for (std::size_t i = 0; i < length; ++i) {
         if (data[i] >= 'a' && data[i] <= 'z') {
             data[i] = static_cast<char>(data[i] - 'a' + 'A');
-            changed = true;
+            if (tell) changed = true;
         }
     }
     return changed;
 }
-
-namespace {
 
 using word = std::uintptr_t;
 constexpr word each_byte = ~word{0} / 0xff;  // 0x01 in every byte
@@ -32,36 +35,43 @@ word case_bits(word bytes) noexcept {
     return (from_a & ~above_z & ~bytes & high_bits) >> 2;
 }
 
-// Converts the word at `at`, which is aligned to a word, and returns the
-// bits it cleared.
-word upper_word_at(char* at) noexcept {
+// Converts the word at `at`, which is aligned to a word, and adds the bits
+// it cleared to `cleared`.
+template <bool tell>
+void upper_word_at(char* at, word& cleared) noexcept {
     char* const aligned = static_cast<char*>(__builtin_assume_aligned(at, sizeof(word)));
     word bytes;
     __builtin_memcpy(&bytes, aligned, sizeof bytes);
-    const word cleared = case_bits(bytes);
-    bytes ^= cleared;
+    const word bits = case_bits(bytes);
+    bytes ^= bits;
     __builtin_memcpy(aligned, &bytes, sizeof bytes);
-    return cleared;
+    if (tell) cleared |= bits;
 }
-
-}  // namespace
 
 // Processors without a vector unit often cannot load a word from an address
 // that is not a multiple of its size, and spell such a load out byte by
 // byte: the bytes before the first word boundary, and after the last, are
 // converted one at a time. Four words a turn.
-bool upper_words(char* data, std::size_t length) noexcept {
+template <bool tell>
+bool upper_word_by_word(char* data, std::size_t length) noexcept {
     const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(data) % sizeof(word);
     std::size_t i = misaligned == 0 ? 0 : std::min(length, sizeof(word) - misaligned);
-    bool changed = upper_reference(data, i);
+    bool changed = upper_bytes<tell>(data, i);
     word cleared = 0;
     for (; i + 4 * sizeof(word) <= length; i += 4 * sizeof(word)) {
-        cleared |= upper_word_at(data + i);
-        cleared |= upper_word_at(data + i + sizeof(word));
-        cleared |= upper_word_at(data + i + 2 * sizeof(word));
-        cleared |= upper_word_at(data + i + 3 * sizeof(word));
+        upper_word_at<tell>(data + i, cleared);
+        upper_word_at<tell>(data + i + sizeof(word), cleared);
+        upper_word_at<tell>(data + i + 2 * sizeof(word), cleared);
+        upper_word_at<tell>(data + i + 3 * sizeof(word), cleared);
     }
-    for (; i + sizeof(word) <= length; i += sizeof(word)) cleared |= upper_word_at(data + i);
-    changed |= upper_reference(data + i, length - i);
+    for (; i + sizeof(word) <= length; i += sizeof(word)) upper_word_at<tell>(data + i, cleared);
+    changed |= upper_bytes<tell>(data + i, length - i);
     return changed || cleared != 0;
 }
+
+}  // namespace
+
+void upper_reference(char* data, std::size_t length) noexcept { (void)upper_bytes<false>(data, length); }
+bool upper_reference_telling(char* data, std::size_t length) noexcept { return upper_bytes<true>(data, length); }
+void upper_words(char* data, std::size_t length) noexcept { (void)upper_word_by_word<false>(data, length); }
+bool upper_words_telling(char* data, std::size_t length) noexcept { return upper_word_by_word<true>(data, length); }
