@@ -23,6 +23,7 @@ cmake --workflow --preset bench >/dev/null
 program=$PWD/build/bench/preprocessore
 alternate=$PWD/build/bench/bench/alternate
 empty_program=$PWD/build/bench/bench/empty_program
+filtered_empty_program=$PWD/build/bench/bench/filtered_empty_program
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -64,6 +65,7 @@ ratio "pipe -> pipe, against cat" "$runs" /dev/null /dev/null \
     -- sh -c "cat $text | $program | cat >/dev/null" -- sh -c "cat $text | cat | cat >/dev/null"
 ratio "start-up, 300 runs, against tr" 300 "$work/line" /dev/null -- "$program" -- tr a-z A-Z
 ratio "start-up, 300 runs, against an empty program" 300 "$work/line" /dev/null -- "$program" -- "$empty_program"
+ratio "start-up of an empty program with a filter" 300 "$work/line" /dev/null -- "$filtered_empty_program" -- "$empty_program"
 
 echo
 echo "### Peak resident memory"
