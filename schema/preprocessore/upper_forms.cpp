@@ -101,15 +101,15 @@ bool keeps_full_clock_at_512_bits() noexcept {
            !__builtin_cpu_is("cooperlake");
 }
 
-#define PREPROCESSORE_VECTOR_FORMS                                                                 \
-    {"sse2", untold<upper_sse2<false>>, upper_sse2<true>, has_sse2},                               \
-        {"avx2", untold<upper_avx2<false>>, upper_avx2<true>, has_avx2},                           \
-        {"avx512", untold<upper_avx512>, upper_avx512, has_avx512, keeps_full_clock_at_512_bits}
+#define PREPROCESSORE_AVX512_FORM \
+    , {"avx512", untold<upper_avx512>, upper_avx512, has_avx512, keeps_full_clock_at_512_bits}
 #else
+#define PREPROCESSORE_AVX512_FORM
+#endif
+
 #define PREPROCESSORE_VECTOR_FORMS                                                                 \
     {"sse2", untold<upper_sse2<false>>, upper_sse2<true>, has_sse2},                               \
-        {"avx2", untold<upper_avx2<false>>, upper_avx2<true>, has_avx2}
-#endif
+        {"avx2", untold<upper_avx2<false>>, upper_avx2<true>, has_avx2} PREPROCESSORE_AVX512_FORM
 
 #elif defined(__aarch64__) || defined(__ARM_NEON) || defined(__VSX__)
 
